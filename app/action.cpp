@@ -1,0 +1,1 @@
+// The controller; filled in with the window.

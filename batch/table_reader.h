@@ -1,0 +1,15 @@
+#pragma once
+
+#include "batch/replace_dict.h"
+#include "batch/ui.h"
+
+#include <string>
+
+namespace vandrel {
+
+// Reads the sheet sheet_name of the workbook at excel_folder (a file path, UTF-8) into one
+// replace_dict per data row, every cell rendered as the documents will show it. The selected
+// date format is read from ui once, at the start. Throws Failure.
+replace_dict_list getExcelData(Ui& ui, const std::string& excel_folder, const std::string& sheet_name);
+
+} // namespace vandrel

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "batch/ui.h"
+
+#include <string_view>
+
+namespace vandrel {
+
+// The instructions text, beginning and ending with a line feed.
+std::string_view instructions_text();
+
+// Shows the instructions in the info pane in one call.
+void open_shuoming(Ui& ui);
+
+} // namespace vandrel
