@@ -11,10 +11,10 @@ struct zip;
 namespace vandrel::office {
 
 // A zip package opened read-only for the duration of one operation. Errors are Failure with
-// a message that names the file (as display_name) and the part.
+// a message that names the file and the part.
 class ZipReader {
 public:
-    // Opens the package at path (UTF-8); display_name is how messages name it.
+    // Opens the package at path (UTF-8).
     explicit ZipReader(const std::string& path);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
