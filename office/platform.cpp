@@ -1,7 +1,8 @@
 #include "office/platform.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <atomic>
+#include <charconv>
+#include <random>
 #include <system_error>
 
 #ifdef _WIN32
@@ -33,6 +34,21 @@ std::filesystem::path executable_folder()
 #else
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 #endif
+}
+
+std::filesystem::path temp_path_beside(const std::filesystem::path& target)
+{
+    static std::atomic<unsigned long long> counter{0};
+    static const unsigned long long seed = std::random_device{}();
+    const unsigned long long n = seed ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    char digits[17];
+    const auto end = std::to_chars(digits, digits + 16, n, 16).ptr;
+    std::u8string name = u8".";
+    name += target.filename().u8string();
+    name += u8".vandrel-tmp-";
+    for (const char* p = digits; p != end; ++p)
+        name.push_back(static_cast<char8_t>(*p));
+    return target.parent_path() / std::filesystem::path(name);
 }
 
 void atomic_replace(const std::filesystem::path& source, const std::filesystem::path& target)
