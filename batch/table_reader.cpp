@@ -1,0 +1,112 @@
+#include "batch/table_reader.h"
+
+#include "batch/date_formats.h"
+#include "batch/number_text.h"
+#include "office/failure.h"
+#include "office/xlsx_workbook.h"
+
+#include <charconv>
+#include <string_view>
+#include <unordered_map>
+
+namespace vandrel {
+
+namespace {
+
+// Far beyond any real replacement table; a stray value at the sheet's far corner would
+// otherwise ask for a grid no memory holds.
+constexpr std::size_t max_table_cells = 10'000'000;
+
+std::string decimal(std::size_t n)
+{
+    char buffer[24];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, n).ptr);
+}
+
+std::string render(office::Cell&& cell, office::DateSystem system, const std::string& timesrf,
+                   const office::Sheet& sheet, std::size_t row, std::size_t column, const std::string& path)
+{
+    switch (cell.type) {
+    case office::CellType::empty:
+        return {};
+    case office::CellType::text:
+        return std::move(cell.text);
+    case office::CellType::number:
+        return number_text(cell.number);
+    case office::CellType::boolean:
+        return cell.number != 0 ? "1" : "0";
+    case office::CellType::error:
+        return decimal(static_cast<std::size_t>(cell.number));
+    case office::CellType::date:
+        try {
+            return format_date_cell(cell.number, system, timesrf);
+        } catch (const Failure& e) {
+            throw Failure("工作表“" + sheet.name() + "”的单元格 " + office::cell_name(row, column) +
+                          " 无法按日期/时间输出：" + e.what() + "：" + path);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+replace_dict_list getExcelData(Ui& ui, const std::string& excel_folder, const std::string& sheet_name)
+{
+    // Read once: changing the selector while the batch runs must not mix two formats.
+    const std::string timesrf = ui.date_format();
+
+    // The whole grid is rendered before any row exists, so a cell that cannot be rendered ends
+    // the call before anything else happens. The workbook is closed before the rows are built.
+    std::vector<std::string> grid;
+    std::size_t rows = 0;
+    std::size_t columns = 0;
+    {
+        const office::Workbook book(excel_folder);
+        const office::Sheet sheet = book.sheet(sheet_name);
+        rows = sheet.rows();
+        columns = sheet.columns();
+        if (rows * columns > max_table_cells)
+            throw Failure("工作表“" + sheet.name() + "”的表格太大：有值的单元格一直延伸到 " +
+                          office::cell_name(rows - 1, columns - 1) + "（" + decimal(rows) + " 行 × " +
+                          decimal(columns) + " 列），超过了一次能处理的 " + decimal(max_table_cells) +
+                          " 个单元格。请删除表格以外远处单元格中的内容后再试：" + excel_folder);
+        grid.resize(rows * columns);
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t c = 0; c < columns; ++c)
+                grid[r * columns + c] =
+                    render(sheet.cell(r, c), book.date_system(), timesrf, sheet, r, c, excel_folder);
+    }
+
+    replace_dict_list out;
+    if (rows < 2)
+        return out;
+
+    // Duplicate header texts are resolved once for the sheet: every column gets the slot of
+    // the first column with its key, and a later column's value overwrites an earlier one's.
+    std::vector<std::string> keys;
+    std::vector<std::size_t> slot(columns);
+    {
+        std::unordered_map<std::string_view, std::size_t> first_place;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const auto [place, added] = first_place.try_emplace(grid[c], keys.size());
+            if (added)
+                keys.push_back(grid[c]);
+            slot[c] = place->second;
+        }
+    }
+
+    out.reserve(rows - 1);
+    for (std::size_t r = 1; r < rows; ++r) {
+        replace_dict row;
+        auto& items = row.items();
+        items.reserve(keys.size());
+        for (const auto& key : keys)
+            items.emplace_back(key, std::string());
+        for (std::size_t c = 0; c < columns; ++c)
+            items[slot[c]].second = std::move(grid[r * columns + c]);
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+} // namespace vandrel

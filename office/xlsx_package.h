@@ -1,0 +1,58 @@
+#pragma once
+// What every part of a workbook package needs: parsing a part into XML with failures that name
+// the part, element names without their namespace prefix, and the relationships that lead from
+// one part to the next.
+
+#include "office/zip_reader.h"
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrel::office {
+
+// A parsed part. The document points into buffer (parsed in place), so both live together.
+struct XmlPart {
+    std::string name;
+    std::string buffer;
+    pugi::xml_document document;
+
+    pugi::xml_node root() const { return document.document_element(); }
+};
+
+// Reads and parses part name of package; options are pugixml parse flags. Throws Failure naming
+// the file and the part when the part is missing or is not well-formed XML.
+void load_xml_part(const ZipReader& package, const std::string& name, XmlPart& out,
+                   unsigned options = pugi::parse_default);
+
+// An element's name without its namespace prefix: writers may prefix SpreadsheetML elements
+// (x:row) or not.
+std::string_view local_name(pugi::xml_node node);
+// Whether node is an element with that local name.
+bool is_element(pugi::xml_node node, std::string_view local);
+// The first child element with that local name, or an empty node.
+pugi::xml_node child_element(pugi::xml_node node, std::string_view local);
+// The attribute whose name is prefix:local for any prefix (r:id), or an empty attribute.
+pugi::xml_attribute prefixed_attribute(pugi::xml_node node, std::string_view local);
+
+struct Relationship {
+    std::string id;
+    // The type URI's last segment ("worksheet", "sharedStrings", "officeDocument"), which is
+    // the same in the transitional and the strict namespaces.
+    std::string kind;
+    // The target as a part name of the package (no leading slash), or the raw target when
+    // external.
+    std::string target;
+    bool external = false;
+};
+
+// The relationships of source_part ("" for the package itself); none when it has no
+// relationship part.
+std::vector<Relationship> read_relationships(const ZipReader& package, const std::string& source_part);
+
+// The part name that target (relative to source_part, or absolute with a leading slash) names.
+std::string resolve_target(const std::string& source_part, std::string_view target);
+
+} // namespace vandrel::office

@@ -1,0 +1,126 @@
+#include "office/xlsx_shared_strings.h"
+
+#include "office/xlsx_package.h"
+
+namespace vandrel::office {
+
+namespace {
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of an escape _xHHHH_ starting at text[at], or -1.
+long escape_at(std::string_view text, std::size_t at)
+{
+    if (text.size() - at < 7 || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
+        return -1;
+    long value = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hex_value(text[i]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+void append_utf8(std::string& out, unsigned long code)
+{
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+} // namespace
+
+std::string decode_escapes(std::string_view text)
+{
+    std::size_t at = text.find("_x");
+    if (at == std::string_view::npos)
+        return std::string(text);
+
+    std::string out(text.substr(0, at));
+    out.reserve(text.size());
+    while (at < text.size()) {
+        const long unit = escape_at(text, at);
+        if (unit < 0) {
+            out.push_back(text[at++]);
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            // Characters outside the BMP are escaped as a UTF-16 pair of escapes.
+            const long low = escape_at(text, at + 7);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                append_utf8(out, 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
+                                     (static_cast<unsigned long>(low) - 0xDC00));
+                at += 14;
+                continue;
+            }
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            // Half a pair is no character: keep the text as written.
+            out.append(text.substr(at, 7));
+        } else {
+            append_utf8(out, static_cast<unsigned long>(unit));
+        }
+        at += 7;
+    }
+    return out;
+}
+
+void append_element_text(pugi::xml_node element, std::string& out)
+{
+    // A parser told to embed character data keeps it in the element itself.
+    out += element.value();
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            out += child.value();
+}
+
+std::string string_item_text(pugi::xml_node item)
+{
+    // Escapes are decoded per text element: one never spans two runs.
+    std::string out;
+    std::string raw;
+    const auto add = [&](pugi::xml_node t) {
+        raw.clear();
+        append_element_text(t, raw);
+        out += decode_escapes(raw);
+    };
+    for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling()) {
+        if (is_element(child, "t"))
+            add(child);
+        else if (is_element(child, "r"))
+            add(child_element(child, "t"));
+    }
+    return out;
+}
+
+SharedStrings::SharedStrings(pugi::xml_node sst)
+{
+    for (pugi::xml_node item = sst.first_child(); item; item = item.next_sibling())
+        if (is_element(item, "si"))
+            strings_.push_back(string_item_text(item));
+}
+
+} // namespace vandrel::office

@@ -1,0 +1,44 @@
+#pragma once
+// The shared strings part, and the text of a string item wherever it stands (a shared string
+// or a cell's inline string).
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrel::office {
+
+// Decodes the _xHHHH_ escapes of spreadsheet text (Excel stores a carriage return as _x000D_);
+// _x005F_ is the underscore itself, so _x005F_x000D_ is the literal text _x000D_.
+std::string decode_escapes(std::string_view text);
+
+// The text of a string item (si or is): its plain text or the texts of all its runs joined;
+// phonetic runs (rPh) are not text. Escapes are decoded.
+std::string string_item_text(pugi::xml_node item);
+
+// The character data of an element: its text and CDATA children joined, whether or not the
+// parser embedded the text in the element.
+void append_element_text(pugi::xml_node element, std::string& out);
+
+class SharedStrings {
+public:
+    // A workbook without a shared strings part.
+    SharedStrings() = default;
+    // Reads the sst element of the shared strings part.
+    explicit SharedStrings(pugi::xml_node sst);
+
+    std::size_t size() const { return strings_.size(); }
+    // The string at index, or nullptr when the table has no such entry.
+    const std::string* at(std::size_t index) const
+    {
+        return index < strings_.size() ? &strings_[index] : nullptr;
+    }
+
+private:
+    std::vector<std::string> strings_;
+};
+
+} // namespace vandrel::office

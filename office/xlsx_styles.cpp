@@ -1,0 +1,123 @@
+#include "office/xlsx_styles.h"
+
+#include "office/xlsx_package.h"
+
+#include <charconv>
+#include <unordered_map>
+
+namespace vandrel::office {
+
+namespace {
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool starts_with_nocase(std::string_view text, std::size_t at, std::string_view word)
+{
+    if (text.size() - at < word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (lower(text[at + i]) != lower(word[i]))
+            return false;
+    return true;
+}
+
+// [h], [mm], [ss] and the like: elapsed time. Every other bracketed section is a colour, a
+// condition or a locale.
+bool is_elapsed_section(std::string_view inside)
+{
+    if (inside.empty())
+        return false;
+    const char first = lower(inside.front());
+    if (first != 'h' && first != 'm' && first != 's')
+        return false;
+    for (const char c : inside)
+        if (lower(c) != first)
+            return false;
+    return true;
+}
+
+int number_attribute(pugi::xml_node node, const char* name)
+{
+    const std::string_view text = node.attribute(name).value();
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+} // namespace
+
+bool is_builtin_date_format(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
+}
+
+bool is_date_format_code(std::string_view code)
+{
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        switch (c) {
+        case '"': {
+            const auto close = code.find('"', i + 1);
+            if (close == std::string_view::npos)
+                return false;
+            i = close;
+            continue;
+        }
+        case '\\':
+        case '_':
+        case '*':
+            // An escaped character, the width of a character, a fill character: all literal.
+            ++i;
+            continue;
+        case '[': {
+            const auto close = code.find(']', i + 1);
+            if (close == std::string_view::npos)
+                return false;
+            if (is_elapsed_section(code.substr(i + 1, close - i - 1)))
+                return true;
+            i = close;
+            continue;
+        }
+        default:
+            break;
+        }
+        switch (lower(c)) {
+        case 'y':
+        case 'm':
+        case 'd':
+        case 'h':
+        case 's':
+            return true;
+        case 'a':
+            if (starts_with_nocase(code, i, "am/pm") || starts_with_nocase(code, i, "a/p"))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+Styles::Styles(pugi::xml_node style_sheet)
+{
+    // A declared code wins over the built-in meaning of its id: writers declare their own codes
+    // under low ids too (LibreOffice's "General" under 164, dates under 60).
+    std::unordered_map<int, bool> declared;
+    for (pugi::xml_node format : child_element(style_sheet, "numFmts").children())
+        if (is_element(format, "numFmt"))
+            declared[number_attribute(format, "numFmtId")] = is_date_format_code(format.attribute("formatCode").value());
+
+    for (pugi::xml_node xf : child_element(style_sheet, "cellXfs").children()) {
+        if (!is_element(xf, "xf"))
+            continue;
+        const int id = number_attribute(xf, "numFmtId");
+        const auto found = declared.find(id);
+        date_styles_.push_back(found != declared.end() ? found->second : is_builtin_date_format(id));
+    }
+}
+
+} // namespace vandrel::office

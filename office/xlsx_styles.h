@@ -1,0 +1,39 @@
+#pragma once
+// The styles part: which cell styles format numbers as dates or times.
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace vandrel::office {
+
+// Whether a built-in number format id (one the workbook uses without declaring its code) is a
+// date or time: 14-22 and 45-47, and the East Asian built-ins 27-36 and 50-58.
+bool is_builtin_date_format(int id);
+
+// Whether a format code is a date or time pattern: it holds y, m, d, h or s, AM/PM, A/P or an
+// elapsed-time section such as [h] outside quoted text, escaped characters and other bracketed
+// sections, so 0.00"d" and [Red]0.00 are numbers.
+bool is_date_format_code(std::string_view code);
+
+class Styles {
+public:
+    // A workbook without a styles part: every cell is General.
+    Styles() = default;
+    // Reads the styleSheet element of the styles part.
+    explicit Styles(pugi::xml_node style_sheet);
+
+    // Whether the cell style with this index (the cell's s attribute, into cellXfs) shows
+    // numbers as dates or times. An index the workbook does not define is General.
+    bool is_date(std::size_t style_index) const
+    {
+        return style_index < date_styles_.size() && date_styles_[style_index];
+    }
+
+private:
+    std::vector<bool> date_styles_;
+};
+
+} // namespace vandrel::office
