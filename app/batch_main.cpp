@@ -1,7 +1,180 @@
-#include <cstdio>
+// vandrel-batch: the batch of the "开始" button without a window, for scripts and servers.
+// Standard output receives exactly what the info pane would show.
 
-int main()
+#include "batch/batch.h"
+#include "batch/date_formats.h"
+#include "batch/run_command.h"
+#include "samples/instructions.h"
+#include "samples/samples.h"
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view usage_text =
+    "usage: vandrel-batch [--date-format NAME|N] [--verbose] TEMPLATE WORKBOOK\n"
+    "       vandrel-batch --make-samples DIR\n"
+    "       vandrel-batch --instructions\n"
+    "       vandrel-batch --help | --version\n";
+
+void write(std::FILE* stream, std::string_view text)
 {
-    std::fputs("vandrel-batch: not built yet\n", stderr);
-    return 1;
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// The info pane is standard output; diagnostics go to standard error only when asked for.
+class ConsoleUi : public vandrel::Ui {
+public:
+    ConsoleUi(std::string word, std::string excel, std::string format, bool verbose)
+        : word_(std::move(word)), excel_(std::move(excel)), format_(std::move(format)), verbose_(verbose)
+    {
+    }
+
+    void append(std::string_view text) override { write(stdout, text); }
+    std::string word_path() override { return word_; }
+    std::string excel_path() override { return excel_; }
+    std::string date_format() override { return format_; }
+    void diagnostic(std::string_view line) override
+    {
+        if (!verbose_)
+            return;
+        // Keep the two streams in the order they were written when both go to one terminal.
+        std::fflush(stdout);
+        write(stderr, line);
+        write(stderr, "\n");
+    }
+
+private:
+    std::string word_, excel_, format_;
+    bool verbose_;
+};
+
+int usage_error(std::string_view problem)
+{
+    write(stderr, "vandrel-batch: ");
+    write(stderr, problem);
+    write(stderr, "\n");
+    write(stderr, usage_text);
+    return 2;
+}
+
+void print_help()
+{
+    write(stdout, usage_text);
+    write(stdout,
+          "\nFills TEMPLATE (.docx) once per data row of the sheet \"替换信息\" of WORKBOOK (.xlsx)\n"
+          "and writes each result beside the template, exactly as the window's \"开始\" does.\n\n"
+          "  --date-format NAME|N  how date cells are written: a name below or its number\n"
+          "                        (default 1)\n"
+          "  --verbose             write the diagnostic lines to standard error\n"
+          "  --make-samples DIR    write the sample template and workbook into DIR\n"
+          "  --instructions        print the instructions text\n"
+          "  --help, --version     print this text, or the version\n\n"
+          "Date formats:\n");
+    for (std::size_t i = 0; i < vandrel::date_format_names.size(); ++i) {
+        char number[4];
+        const auto end = std::to_chars(number, number + sizeof number, i + 1).ptr;
+        write(stdout, i + 1 < 10 ? "   " : "  ");
+        write(stdout, std::string_view(number, static_cast<std::size_t>(end - number)));
+        write(stdout, "  ");
+        write(stdout, vandrel::date_format_names[i]);
+        write(stdout, "\n");
+    }
+    write(stdout, "\nExit status: 0 done, 1 the job failed (see the \"运行出错：\" line), 2 usage error.\n");
+}
+
+// One of the 13 names, or its position 1 to 13.
+std::optional<std::string> date_format_named(std::string_view text)
+{
+    for (std::string_view name : vandrel::date_format_names)
+        if (name == text)
+            return std::string(name);
+    unsigned n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec == std::errc() && end == text.data() + text.size() && n >= 1 && n <= vandrel::date_format_names.size())
+        return std::string(vandrel::date_format_names[n - 1]);
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::string format(vandrel::date_format_names.front());
+    bool verbose = false;
+    bool instructions = false;
+    bool format_given = false;
+    std::optional<std::string> samples_folder;
+    std::vector<std::string> paths;
+
+    bool options_end = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (options_end || arg == "-" || !arg.starts_with("-")) {
+            paths.emplace_back(arg);
+        } else if (arg == "--") {
+            options_end = true;
+        } else if (arg == "--help" || arg == "-h") {
+            print_help();
+            return 0;
+        } else if (arg == "--version") {
+            write(stdout, "vandrel-batch " VANDREL_VERSION "\n");
+            return 0;
+        } else if (arg == "--verbose" || arg == "-v") {
+            verbose = true;
+        } else if (arg == "--instructions") {
+            instructions = true;
+        } else if (arg == "--date-format" || arg.starts_with("--date-format=")) {
+            std::string_view value;
+            if (arg.starts_with("--date-format=")) {
+                value = arg.substr(std::string_view("--date-format=").size());
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return usage_error("--date-format needs a format name or a number from 1 to 13");
+            }
+            const std::optional<std::string> named = date_format_named(value);
+            if (!named)
+                return usage_error("unknown date format: " + std::string(value) + " (see --help)");
+            format = *named;
+            format_given = true;
+        } else if (arg == "--make-samples" || arg.starts_with("--make-samples=")) {
+            if (arg.starts_with("--make-samples="))
+                samples_folder = std::string(arg.substr(std::string_view("--make-samples=").size()));
+            else if (i + 1 < args.size())
+                samples_folder = std::string(args[++i]);
+            else
+                return usage_error("--make-samples needs a folder");
+        } else {
+            return usage_error("unknown option: " + std::string(arg));
+        }
+    }
+
+    const int modes = (samples_folder ? 1 : 0) + (instructions ? 1 : 0);
+    if (modes > 1 || (modes == 1 && (!paths.empty() || format_given)))
+        return usage_error("--make-samples and --instructions stand alone");
+    if (modes == 0 && paths.size() != 2)
+        return usage_error(paths.size() < 2 ? "TEMPLATE and WORKBOOK are both needed" : "too many arguments");
+
+    ConsoleUi ui(modes == 0 ? paths[0] : std::string(), modes == 0 ? paths[1] : std::string(), format, verbose);
+    bool ok = false;
+    if (samples_folder) {
+        std::string folder = *samples_folder;
+        // The samples are written as folder + "//name"; a trailing separator would add a third.
+        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+            folder.pop_back();
+        ok = vandrel::run_command(ui, [&] { vandrel::make_muban(ui, folder); }, "vandrel-batch: ");
+    } else if (instructions) {
+        ok = vandrel::run_command(ui, [&] { vandrel::open_shuoming(ui); }, "vandrel-batch: ");
+    } else {
+        ok = vandrel::run_command(ui, [&] { vandrel::func_start(ui); }, "vandrel-batch: ");
+    }
+    std::fflush(stdout);
+    return ok ? 0 : 1;
 }

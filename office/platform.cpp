@@ -43,8 +43,17 @@ std::filesystem::path temp_path_beside(const std::filesystem::path& target)
     const unsigned long long n = seed ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
     char digits[17];
     const auto end = std::to_chars(digits, digits + 16, n, 16).ptr;
+    // The name is cut so that the temporary name still fits where the target's own name fits
+    // (255 bytes on most file systems); the cut never splits a UTF-8 sequence.
+    std::u8string base = target.filename().u8string();
+    if (base.size() > 200) {
+        std::size_t cut = 200;
+        while (cut > 0 && (base[cut] & 0xC0) == 0x80)
+            --cut;
+        base.resize(cut);
+    }
     std::u8string name = u8".";
-    name += target.filename().u8string();
+    name += base;
     name += u8".vandrel-tmp-";
     for (const char* p = digits; p != end; ++p)
         name.push_back(static_cast<char8_t>(*p));

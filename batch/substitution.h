@@ -1,0 +1,29 @@
+#pragma once
+
+#include "batch/replace_dict.h"
+#include "batch/ui.h"
+#include "office/docx_document.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrel {
+
+// Applies one data row to an opened document: each key is replaced within each run of the body
+// paragraphs and within each cell entry of the top-level tables, keys in the row's order.
+// Progress goes to the info pane, each replacement to ui.diagnostic.
+office::DocxDocument& check_and_change(Ui& ui, office::DocxDocument& document, const replace_dict& row);
+
+// Whether key occurs in text; the empty key occurs in every text.
+bool key_occurs(std::string_view text, std::string_view key);
+
+// text with every occurrence of key, scanned left to right and not overlapping an earlier one,
+// replaced by value. The empty key stands before every character (code point) and after the last.
+std::string replace_key(std::string_view text, std::string_view key, std::string_view value);
+
+// The "提示：" lines for keys of row that a body paragraph of document holds only across runs
+// (differently formatted pieces), which the run-by-run replacement therefore cannot find.
+std::vector<std::string> split_key_hints(const office::DocxDocument& document, const replace_dict& row);
+
+} // namespace vandrel

@@ -1,0 +1,75 @@
+#include "office/atomic_file.h"
+
+#include "office/failure.h"
+#include "office/platform.h"
+
+#include <cerrno>
+#include <fstream>
+
+namespace vandrel::office {
+
+std::string io_error_text(const std::error_code& code)
+{
+    const std::error_condition c = code.default_error_condition();
+    if (c == std::errc::permission_denied || c == std::errc::operation_not_permitted)
+        return "没有写入权限，或文件正被其他程序（如 Word）打开";
+    if (c == std::errc::no_space_on_device)
+        return "磁盘空间不足";
+    if (c == std::errc::read_only_file_system)
+        return "磁盘或文件夹是只读的";
+    if (c == std::errc::filename_too_long)
+        return "文件名或路径过长";
+    if (c == std::errc::is_a_directory)
+        return "已有同名的文件夹";
+    if (c == std::errc::no_such_file_or_directory || c == std::errc::not_a_directory)
+        return "文件夹不存在";
+    if (c == std::errc::device_or_resource_busy || c == std::errc::text_file_busy)
+        return "文件正被其他程序占用";
+    if (c == std::errc::invalid_argument || c == std::errc::illegal_byte_sequence)
+        return "文件名中有文件系统不允许的字符";
+    return code.message();
+}
+
+namespace {
+
+[[noreturn]] void fail(const std::filesystem::path& target, const std::filesystem::path& temp,
+                       const std::error_code& code)
+{
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    throw Failure("无法保存文件：" + path_text(target) + "（" + io_error_text(code) + "）");
+}
+
+std::error_code last_error(std::errc fallback)
+{
+    return errno != 0 ? std::error_code(errno, std::generic_category())
+                      : std::make_error_code(fallback);
+}
+
+} // namespace
+
+void write_file_atomically(const std::filesystem::path& target, std::string_view bytes)
+{
+    const std::filesystem::path temp = temp_path_beside(target);
+    {
+        errno = 0;
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            fail(target, temp, last_error(std::errc::permission_denied));
+        errno = 0;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out)
+            fail(target, temp, last_error(std::errc::io_error));
+        out.close();
+        if (!out)
+            fail(target, temp, last_error(std::errc::io_error));
+    }
+    try {
+        atomic_replace(temp, target);
+    } catch (const std::filesystem::filesystem_error& e) {
+        fail(target, temp, e.code());
+    }
+}
+
+} // namespace vandrel::office

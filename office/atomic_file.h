@@ -1,0 +1,20 @@
+#pragma once
+// Every file the program writes is written whole to a temporary file beside its target and then
+// renamed over it, so a crash or a failed write never leaves half a document, and an older file
+// of that name stays intact when the write fails.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vandrel::office {
+
+// Writes bytes to target (replacing an existing file) through a temporary file in target's
+// folder. Throws Failure naming target and the reason; the temporary file is then removed.
+void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The reason of a failed file operation in the user's terms (Chinese), e.g. for a full disk.
+std::string io_error_text(const std::error_code& code);
+
+} // namespace vandrel::office

@@ -1,0 +1,562 @@
+#include "office/docx_document.h"
+
+#include "office/atomic_file.h"
+#include "office/failure.h"
+#include "office/platform.h"
+#include "office/zip_reader.h"
+#include "office/zip_writer.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+namespace vandrel::office {
+
+namespace {
+
+constexpr std::string_view main_part = "word/document.xml";
+constexpr std::string_view styles_part = "word/styles.xml";
+constexpr const char* transitional_ns = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr const char* strict_ns = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+
+// Whitespace-only text (a w:t holding one space), the declaration with its standalone flag,
+// comments, processing instructions and the doctype are all kept, so that what is saved
+// differs from what was read only where the text was changed.
+constexpr unsigned parse_options = pugi::parse_full | pugi::parse_ws_pcdata;
+
+// Grid positions beyond this are malformed input; they are not given entries.
+constexpr std::size_t max_grid_columns = 4096;
+
+} // namespace
+
+struct WordNames {
+    explicit WordNames(const std::string& prefix)
+        : body(prefix + "body"), p(prefix + "p"), r(prefix + "r"), t(prefix + "t"),
+          tab(prefix + "tab"), br(prefix + "br"), cr(prefix + "cr"), rPr(prefix + "rPr"),
+          tbl(prefix + "tbl"), tblPr(prefix + "tblPr"), tblW(prefix + "tblW"),
+          tblStyle(prefix + "tblStyle"), tblGrid(prefix + "tblGrid"), gridCol(prefix + "gridCol"),
+          tr(prefix + "tr"), trPr(prefix + "trPr"), gridBefore(prefix + "gridBefore"),
+          tc(prefix + "tc"), tcPr(prefix + "tcPr"), tcW(prefix + "tcW"),
+          gridSpan(prefix + "gridSpan"), vMerge(prefix + "vMerge"), sectPr(prefix + "sectPr"),
+          style(prefix + "style"), name(prefix + "name"), styleId(prefix + "styleId"),
+          val(prefix + "val"), w(prefix + "w"), type(prefix + "type")
+    {
+    }
+
+    std::string body, p, r, t, tab, br, cr, rPr, tbl, tblPr, tblW, tblStyle, tblGrid, gridCol, tr,
+        trPr, gridBefore, tc, tcPr, tcW, gridSpan, vMerge, sectPr, style, name, styleId;
+    // Attribute names.
+    std::string val, w, type;
+};
+
+struct DocxPackage {
+    std::string path;
+    // The open package the document came from, or null for parts in memory.
+    std::unique_ptr<ZipReader> zip;
+    zip_int64_t main_index = -1;
+    std::time_t main_mtime = 0;
+    std::vector<std::pair<std::string, std::string>> parts;
+
+    std::string read(std::string_view name) const
+    {
+        if (zip)
+            return zip->read(name);
+        for (const auto& [part, bytes] : parts)
+            if (part == name)
+                return bytes;
+        throw Failure("文档缺少部件 " + std::string(name));
+    }
+};
+
+namespace {
+
+bool is(pugi::xml_node node, const std::string& name)
+{
+    return node.type() == pugi::node_element && std::strcmp(node.name(), name.c_str()) == 0;
+}
+
+std::vector<pugi::xml_node> children(pugi::xml_node parent, const std::string& name)
+{
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (is(c, name))
+            out.push_back(c);
+    return out;
+}
+
+pugi::xml_node child(pugi::xml_node parent, const std::string& name)
+{
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (is(c, name))
+            return c;
+    return {};
+}
+
+// The prefix (with its colon) that root binds to the WordprocessingML namespace, "" when it is
+// the default namespace; false when root does not declare it.
+bool word_prefix(pugi::xml_node root, std::string& prefix)
+{
+    for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
+        const std::string_view name = a.name();
+        if (std::strcmp(a.value(), transitional_ns) != 0 && std::strcmp(a.value(), strict_ns) != 0)
+            continue;
+        if (name == "xmlns") {
+            prefix.clear();
+            return true;
+        }
+        if (name.starts_with("xmlns:")) {
+            prefix = std::string(name.substr(6)) + ":";
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t number_value(pugi::xml_node element, const std::string& attribute, std::size_t fallback)
+{
+    const char* text = element.attribute(attribute.c_str()).value();
+    std::size_t n = 0;
+    const auto [end, ec] = std::from_chars(text, text + std::strlen(text), n);
+    return ec == std::errc() && *end == '\0' ? n : fallback;
+}
+
+void append_text(const WordNames& n, pugi::xml_node run, std::string& out)
+{
+    for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (is(c, n.t)) {
+            for (pugi::xml_node d = c.first_child(); d; d = d.next_sibling())
+                if (d.type() == pugi::node_pcdata || d.type() == pugi::node_cdata)
+                    out += d.value();
+        } else if (is(c, n.tab)) {
+            out += '\t';
+        } else if (is(c, n.br) || is(c, n.cr)) {
+            out += '\n';
+        }
+    }
+}
+
+void write_text(const WordNames& n, pugi::xml_node run, std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\t') {
+            run.append_child(n.tab.c_str());
+            ++i;
+        } else if (c == '\n' || c == '\r') {
+            run.append_child(n.br.c_str());
+            ++i;
+        } else {
+            std::size_t j = text.find_first_of("\t\n\r", i);
+            if (j == std::string_view::npos)
+                j = text.size();
+            pugi::xml_node t = run.append_child(n.t.c_str());
+            t.append_attribute("xml:space").set_value("preserve");
+            t.append_child(pugi::node_pcdata).set_value(text.data() + i, j - i);
+            i = j;
+        }
+    }
+}
+
+// New block content goes before the body's closing section properties.
+pugi::xml_node append_block(const WordNames& n, pugi::xml_node body, const std::string& name)
+{
+    pugi::xml_node last = body.last_child();
+    while (last && last.type() != pugi::node_element)
+        last = last.previous_sibling();
+    if (last && is(last, n.sectPr))
+        return body.insert_child_before(name.c_str(), last);
+    return body.append_child(name.c_str());
+}
+
+std::string decimal(long long value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, end);
+}
+
+// Old Word documents and password-protected ones are OLE compound files, not zip packages.
+bool is_compound_file(const std::string& path)
+{
+    std::ifstream in(u8path(path), std::ios::binary);
+    char head[8] = {};
+    in.read(head, sizeof head);
+    return in.gcount() == 8 && std::memcmp(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
+}
+
+bool same_ascii_letters(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string& out;
+    explicit StringWriter(std::string& target) : out(target) {}
+    void write(const void* data, std::size_t size) override
+    {
+        out.append(static_cast<const char*>(data), size);
+    }
+};
+
+} // namespace
+
+DocxDocument::DocxDocument() = default;
+DocxDocument::DocxDocument(DocxDocument&&) noexcept = default;
+DocxDocument& DocxDocument::operator=(DocxDocument&&) noexcept = default;
+DocxDocument::~DocxDocument() = default;
+
+DocxDocument DocxDocument::open(const std::string& path)
+{
+    auto package = std::make_shared<DocxPackage>();
+    package->path = path;
+    try {
+        package->zip = std::make_unique<ZipReader>(path);
+    } catch (const Failure&) {
+        if (is_compound_file(path))
+            throw Failure("不是 .docx 格式的 Word 文档：" + path +
+                          "（这是旧版 Word 的 .doc 文件，或设置了打开密码的文档；请在 Word 中取消密码并另存为 .docx）");
+        throw;
+    }
+    const ZipReader& zip = *package->zip;
+    package->main_index = zip.index_of(main_part);
+    if (package->main_index < 0) {
+        if (zip.has("xl/workbook.xml"))
+            throw Failure("不是 Word 文档：" + path + "（这是一个 Excel 工作簿，只是扩展名为 .docx）");
+        throw Failure("不是 Word 文档：" + path + "（包中没有正文部件 word/document.xml）");
+    }
+    zip_stat_t st;
+    if (zip_stat_index(zip.handle(), static_cast<zip_uint64_t>(package->main_index), 0, &st) == 0 &&
+        (st.valid & ZIP_STAT_MTIME))
+        package->main_mtime = st.mtime;
+
+    DocxDocument doc;
+    doc.parse(zip.read(main_part), path);
+    doc.package_ = std::move(package);
+    return doc;
+}
+
+DocxDocument DocxDocument::from_parts(std::vector<std::pair<std::string, std::string>> parts)
+{
+    auto package = std::make_shared<DocxPackage>();
+    package->main_mtime = std::time(nullptr);
+    package->parts = std::move(parts);
+    DocxDocument doc;
+    doc.parse(package->read(main_part), "新建文档");
+    doc.package_ = std::move(package);
+    return doc;
+}
+
+void DocxDocument::parse(std::string_view xml, const std::string& what)
+{
+    xml_ = std::make_unique<pugi::xml_document>();
+    const pugi::xml_parse_result result = xml_->load_buffer(xml.data(), xml.size(), parse_options);
+    if (!result)
+        throw Failure("Word 文档已损坏：" + what + "（word/document.xml 不是有效的 XML，第 " +
+                      decimal(result.offset) + " 字节处：" + result.description() + "）");
+
+    // The tree is always written back as UTF-8, so the declaration must say so.
+    for (pugi::xml_node n = xml_->first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_declaration)
+            continue;
+        pugi::xml_attribute encoding = n.attribute("encoding");
+        if (encoding && !same_ascii_letters(encoding.value(), "utf-8"))
+            encoding.set_value("UTF-8");
+    }
+
+    const pugi::xml_node root = xml_->document_element();
+    std::string prefix;
+    if (!word_prefix(root, prefix))
+        throw Failure("不是 Word 文档：" + what + "（word/document.xml 不是 Word 正文）");
+    names_ = std::make_shared<const WordNames>(prefix);
+    if (!child(root, names_->body))
+        throw Failure("Word 文档已损坏：" + what + "（word/document.xml 中没有正文 w:body）");
+}
+
+DocxDocument DocxDocument::clone() const
+{
+    DocxDocument copy;
+    copy.package_ = package_;
+    copy.names_ = names_;
+    copy.xml_ = std::make_unique<pugi::xml_document>();
+    copy.xml_->reset(*xml_);
+    return copy;
+}
+
+const std::string& DocxDocument::path() const
+{
+    return package_->path;
+}
+
+pugi::xml_node DocxDocument::body() const
+{
+    return child(xml_->document_element(), names_->body);
+}
+
+std::vector<pugi::xml_node> DocxDocument::paragraphs() const
+{
+    return children(body(), names_->p);
+}
+
+std::vector<pugi::xml_node> DocxDocument::runs(pugi::xml_node paragraph) const
+{
+    return children(paragraph, names_->r);
+}
+
+std::vector<pugi::xml_node> DocxDocument::tables() const
+{
+    return children(body(), names_->tbl);
+}
+
+std::vector<std::vector<pugi::xml_node>> DocxDocument::cell_entries(pugi::xml_node table) const
+{
+    const WordNames& n = *names_;
+    std::vector<std::vector<pugi::xml_node>> out;
+    // The row above, by grid position; a null node where it has no cell.
+    std::vector<pugi::xml_node> above;
+    for (pugi::xml_node tr : children(table, n.tr)) {
+        std::vector<pugi::xml_node> here;
+        std::size_t column = number_value(child(child(tr, n.trPr), n.gridBefore), n.val, 0);
+        for (pugi::xml_node tc : children(tr, n.tc)) {
+            const pugi::xml_node tcPr = child(tc, n.tcPr);
+            const std::size_t span = std::max<std::size_t>(1, number_value(child(tcPr, n.gridSpan), n.val, 1));
+            const pugi::xml_node vMerge = child(tcPr, n.vMerge);
+            const bool continues = vMerge && std::strcmp(vMerge.attribute(n.val.c_str()).value(), "restart") != 0;
+            for (std::size_t s = 0; s < span && column < max_grid_columns; ++s, ++column) {
+                if (here.size() <= column)
+                    here.resize(column + 1);
+                here[column] = continues && column < above.size() && above[column] ? above[column] : tc;
+            }
+        }
+        std::vector<pugi::xml_node>& entries = out.emplace_back();
+        for (pugi::xml_node cell : here)
+            if (cell)
+                entries.push_back(cell);
+        above = std::move(here);
+    }
+    return out;
+}
+
+std::string DocxDocument::run_text(pugi::xml_node run) const
+{
+    std::string out;
+    append_text(*names_, run, out);
+    return out;
+}
+
+void DocxDocument::set_run_text(pugi::xml_node run, std::string_view text) const
+{
+    for (pugi::xml_node c = run.first_child(); c;) {
+        const pugi::xml_node next = c.next_sibling();
+        if (!is(c, names_->rPr))
+            run.remove_child(c);
+        c = next;
+    }
+    write_text(*names_, run, text);
+}
+
+std::string DocxDocument::paragraph_text(pugi::xml_node paragraph) const
+{
+    std::string out;
+    for (pugi::xml_node c = paragraph.first_child(); c; c = c.next_sibling())
+        if (is(c, names_->r))
+            append_text(*names_, c, out);
+    return out;
+}
+
+std::string DocxDocument::cell_text(pugi::xml_node cell) const
+{
+    std::string out;
+    bool first = true;
+    for (pugi::xml_node c = cell.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, names_->p))
+            continue;
+        if (!first)
+            out += '\n';
+        first = false;
+        out += paragraph_text(c);
+    }
+    return out;
+}
+
+void DocxDocument::set_cell_text(pugi::xml_node cell, std::string_view text) const
+{
+    for (pugi::xml_node c = cell.first_child(); c;) {
+        const pugi::xml_node next = c.next_sibling();
+        if (!is(c, names_->tcPr))
+            cell.remove_child(c);
+        c = next;
+    }
+    pugi::xml_node run = cell.append_child(names_->p.c_str()).append_child(names_->r.c_str());
+    write_text(*names_, run, text);
+}
+
+pugi::xml_node DocxDocument::append_paragraph()
+{
+    return append_block(*names_, body(), names_->p);
+}
+
+pugi::xml_node DocxDocument::append_run(pugi::xml_node paragraph, std::string_view text)
+{
+    pugi::xml_node run = paragraph.append_child(names_->r.c_str());
+    write_text(*names_, run, text);
+    return run;
+}
+
+pugi::xml_node DocxDocument::append_table(std::size_t rows, std::size_t columns, int width_twips)
+{
+    const WordNames& n = *names_;
+    pugi::xml_node table = append_block(n, body(), n.tbl);
+    pugi::xml_node tblW = table.append_child(n.tblPr.c_str()).append_child(n.tblW.c_str());
+    tblW.append_attribute(n.w.c_str()).set_value(width_twips);
+    tblW.append_attribute(n.type.c_str()).set_value("dxa");
+
+    std::vector<int> widths(columns, columns ? width_twips / static_cast<int>(columns) : 0);
+    if (!widths.empty())
+        widths.back() += width_twips - widths.back() * static_cast<int>(columns);
+    pugi::xml_node grid = table.append_child(n.tblGrid.c_str());
+    for (int w : widths)
+        grid.append_child(n.gridCol.c_str()).append_attribute(n.w.c_str()).set_value(w);
+
+    for (std::size_t r = 0; r < rows; ++r) {
+        pugi::xml_node tr = table.append_child(n.tr.c_str());
+        for (int w : widths) {
+            pugi::xml_node tc = tr.append_child(n.tc.c_str());
+            pugi::xml_node tcW = tc.append_child(n.tcPr.c_str()).append_child(n.tcW.c_str());
+            tcW.append_attribute(n.w.c_str()).set_value(w);
+            tcW.append_attribute(n.type.c_str()).set_value("dxa");
+            // A cell must end with a paragraph.
+            tc.append_child(n.p.c_str());
+        }
+    }
+    return table;
+}
+
+void DocxDocument::set_table_style(pugi::xml_node table, std::string_view style_name)
+{
+    pugi::xml_document styles;
+    const std::string bytes = package_->read(styles_part);
+    if (!styles.load_buffer(bytes.data(), bytes.size(), parse_options))
+        throw Failure("文档的样式部件 word/styles.xml 已损坏");
+    const pugi::xml_node root = styles.document_element();
+    std::string prefix = "w:";
+    word_prefix(root, prefix);
+    const WordNames s(prefix);
+
+    std::string id;
+    for (pugi::xml_node style : children(root, s.style)) {
+        if (std::strcmp(style.attribute(s.type.c_str()).value(), "table") == 0 &&
+            style_name == child(style, s.name).attribute(s.val.c_str()).value()) {
+            id = style.attribute(s.styleId.c_str()).value();
+            break;
+        }
+    }
+    if (id.empty())
+        throw Failure("文档的样式中没有表格样式“" + std::string(style_name) + "”");
+
+    const WordNames& n = *names_;
+    pugi::xml_node tblPr = child(table, n.tblPr);
+    if (!tblPr)
+        tblPr = table.prepend_child(n.tblPr.c_str());
+    if (pugi::xml_node old = child(tblPr, n.tblStyle))
+        tblPr.remove_child(old);
+    // The schema puts the style first in the table properties.
+    tblPr.prepend_child(n.tblStyle.c_str()).append_attribute(n.val.c_str()).set_value(id.c_str());
+}
+
+pugi::xml_node DocxDocument::cell(pugi::xml_node table, std::size_t row, std::size_t column) const
+{
+    const std::vector<pugi::xml_node> trs = children(table, names_->tr);
+    if (row >= trs.size())
+        return {};
+    const std::vector<pugi::xml_node> tcs = children(trs[row], names_->tc);
+    return column < tcs.size() ? tcs[column] : pugi::xml_node();
+}
+
+std::string DocxDocument::document_xml() const
+{
+    std::string out;
+    StringWriter writer(out);
+    // The parsed declaration, if any, is written as it was; none is added.
+    xml_->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out;
+}
+
+void DocxDocument::save(const std::string& path) const
+{
+    std::string bytes;
+    try {
+        ZipWriter writer;
+        if (const ZipReader* zip = package_->zip.get()) {
+            const zip_int64_t count = zip_get_num_entries(zip->handle(), 0);
+            for (zip_int64_t i = 0; i < count; ++i) {
+                if (i == package_->main_index)
+                    writer.add(main_part, document_xml(), compression_level, package_->main_mtime);
+                else
+                    writer.copy_raw(*zip, static_cast<std::uint64_t>(i));
+            }
+        } else {
+            for (const auto& [name, part] : package_->parts)
+                writer.add(name, name == main_part ? document_xml() : part, compression_level,
+                           package_->main_mtime);
+        }
+        bytes = writer.finish();
+    } catch (const Failure& e) {
+        throw Failure("无法保存文件：" + path + "（" + e.what() + "）");
+    }
+    write_file_atomically(u8path(path), bytes);
+}
+
+} // namespace vandrel::office
+
+namespace vandrel::office {
+
+std::size_t find_unstorable(std::string_view text)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return i;
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2, cp = c & 0x1F, min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3, cp = c & 0x0F, min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4, cp = c & 0x07, min = 0x10000;
+        } else {
+            return i;
+        }
+        if (i + length > n)
+            return i;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+            return i;
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace vandrel::office

@@ -1,0 +1,99 @@
+#pragma once
+// A Word document (.docx): the package, and its main part word/document.xml as an editable tree.
+// Only the main part is ever written anew; every other part is carried over byte for byte.
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vandrel::office {
+
+// The element names of one main part, spelled with the prefix that part binds to the
+// WordprocessingML namespace (nearly always "w:").
+struct WordNames;
+// Where the parts other than the main part come from: an open package or parts in memory.
+struct DocxPackage;
+
+class DocxDocument {
+public:
+    // Opens the package at path (UTF-8) and parses its main part. The package stays open, for
+    // the raw copies a save makes, until this document and all its clones are gone.
+    static DocxDocument open(const std::string& path);
+    // A new document made of package parts held in memory (name, bytes), one of them
+    // word/document.xml; a save deflates them all.
+    static DocxDocument from_parts(std::vector<std::pair<std::string, std::string>> parts);
+
+    DocxDocument(DocxDocument&&) noexcept;
+    DocxDocument& operator=(DocxDocument&&) noexcept;
+    ~DocxDocument();
+
+    // An independent copy of the main part on the same package: what opening it afresh gives.
+    DocxDocument clone() const;
+
+    // The path the document was opened from; empty for one made from parts.
+    const std::string& path() const;
+
+    // The w:body element.
+    pugi::xml_node body() const;
+    // Body paragraphs: the w:p children of the body, in order.
+    std::vector<pugi::xml_node> paragraphs() const;
+    // Runs of a paragraph: its w:r children (not those in hyperlinks, fields, content controls).
+    std::vector<pugi::xml_node> runs(pugi::xml_node paragraph) const;
+    // Top-level tables: the w:tbl children of the body, in order.
+    std::vector<pugi::xml_node> tables() const;
+    // The cell entries of each row of a table, one per grid column the row covers: a cell
+    // spanning columns fills as many entries, a vertical-merge continuation is the entry above.
+    std::vector<std::vector<pugi::xml_node>> cell_entries(pugi::xml_node table) const;
+
+    // A run's text: w:t as is, w:tab as a tab, w:br and w:cr as a line feed, nothing else.
+    std::string run_text(pugi::xml_node run) const;
+    // Replaces everything in the run but its w:rPr by text: tabs become w:tab, line feeds and
+    // carriage returns w:br, the rest w:t elements that keep their spaces.
+    void set_run_text(pugi::xml_node run, std::string_view text) const;
+    // The texts of a paragraph's runs, joined.
+    std::string paragraph_text(pugi::xml_node paragraph) const;
+    // The texts of a cell's own paragraphs joined by line feeds (nested tables give nothing).
+    std::string cell_text(pugi::xml_node cell) const;
+    // Keeps only the cell's w:tcPr and gives it one plain paragraph with one plain run of text.
+    void set_cell_text(pugi::xml_node cell, std::string_view text) const;
+
+    // Appends an empty paragraph to the body (before its closing section properties).
+    pugi::xml_node append_paragraph();
+    // Appends a run holding text to paragraph; line feeds become line breaks.
+    pugi::xml_node append_run(pugi::xml_node paragraph, std::string_view text);
+    // Appends a table of rows x columns, of equal column widths that add up to width_twips.
+    pugi::xml_node append_table(std::size_t rows, std::size_t columns, int width_twips);
+    // Gives table the table style named style_name in word/styles.xml.
+    void set_table_style(pugi::xml_node table, std::string_view style_name);
+    // The w:tc at row and column of a table without merged cells.
+    pugi::xml_node cell(pugi::xml_node table, std::size_t row, std::size_t column) const;
+
+    // The main part as it would be saved.
+    std::string document_xml() const;
+    // Writes the whole package to path (UTF-8), replacing an existing file in one step: a
+    // failed save leaves no partial file and an older file of that name intact.
+    void save(const std::string& path) const;
+
+    // Deflate level of the rewritten main part.
+    static constexpr int compression_level = 6;
+
+private:
+    DocxDocument();
+    void parse(std::string_view xml, const std::string& what);
+
+    std::shared_ptr<const DocxPackage> package_;
+    std::unique_ptr<pugi::xml_document> xml_;
+    std::shared_ptr<const WordNames> names_;
+};
+
+// Where text holds the first character a document cannot store: a control character that
+// XML 1.0 forbids (all below U+0020 but tab, line feed and carriage return; U+FFFE, U+FFFF) or
+// a byte that is not part of valid UTF-8. npos when there is none.
+std::size_t find_unstorable(std::string_view text);
+
+} // namespace vandrel::office
