@@ -1,10 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/window_main.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow root;
-    root.show();
-    return app.exec();
+    vandrel::run_window(argc, argv);
 }

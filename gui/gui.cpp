@@ -1,1 +1,266 @@
-// The main window; filled in with the window.
+#include "gui/gui.h"
+
+#include "gui/fonts.h"
+#include "gui/path_label.h"
+#include "gui/window_position.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QGridLayout>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace vandrel {
+
+namespace {
+
+// Room a plain label keeps around its text on each side.
+constexpr int label_padding = 2;
+// Border and padding of the coloured buttons on each side (see button_style).
+constexpr int button_frame = 4;
+
+QString button_style(const char* colour)
+{
+    return QStringLiteral("QPushButton { background-color: %1; border: 2px outset %1; padding: 2px; }"
+                          "QPushButton:pressed { border-style: inset; }")
+        .arg(QLatin1String(colour));
+}
+
+constexpr const char* gold = "#FFD700";
+constexpr const char* red = "#FF0000";
+constexpr const char* light_yellow = "#FFFFE0";
+
+QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, int width_chars, int height_lines)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedSize(text_width(font, width_chars) + 2 * label_padding, text_height(font, height_lines) + 2 * label_padding);
+    return label;
+}
+
+PathLabel* make_path_label(QWidget* parent)
+{
+    // A 5-pixel flat border is a border in the background colour.
+    constexpr int border = 5;
+    auto* label = new PathLabel(parent);
+    label->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: %2px solid %1; padding: 1px; }")
+                             .arg(QLatin1String(light_yellow))
+                             .arg(border));
+    // A fixed size: a long path must not widen the label, the grid or the window.
+    label->setFixedSize(text_width(label->font(), 60) + 2 * (border + 1), text_height(label->font(), 1) + 2 * (border + 1));
+    return label;
+}
+
+QPushButton* make_button(QWidget* parent, const QString& text, int point_size, const char* colour)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFont(songti(point_size));
+    button->setStyleSheet(button_style(colour));
+    return button;
+}
+
+// A button 10 characters wide and one line high at (x, y).
+QPushButton* make_placed_button(QWidget* parent, const QString& text, const char* colour, int x, int y)
+{
+    QPushButton* button = make_button(parent, text, 16, colour);
+    const QFont font = button->font();
+    button->setFixedSize(text_width(font, 10) + 2 * button_frame, text_height(font, 1) + 2 * button_frame);
+    button->move(x, y);
+    return button;
+}
+
+} // namespace
+
+QStringList date_format_names()
+{
+    return {
+        QStringLiteral("yyyy年mm月dd日"),
+        QStringLiteral("yyyy年m月d日(不加个位日期前导0)"),
+        QStringLiteral("mm月dd日"),
+        QStringLiteral("m月d日(不加个位日期前导0)"),
+        QStringLiteral("yyyy-mm-dd"),
+        QStringLiteral("yyyy-m-d(不加个位日期前导0)"),
+        QStringLiteral("yyyymmdd"),
+        QStringLiteral("mm-dd"),
+        QStringLiteral("yyyy年mm月dd日 HH:MM:SS"),
+        QStringLiteral("yyyy-mm-dd HH:MM:SS"),
+        QStringLiteral("HH时MM分SS秒"),
+        QStringLiteral("HH时MM分"),
+        QStringLiteral("HH:MM(如12:32)"),
+    };
+}
+
+QString startup_notice()
+{
+    return QStringLiteral(
+        "\n"
+        "--------------------程序运行须知--------------------\n"
+        "##为统一起见，本程序只处理后缀为“.docx”和“.xlsx”的文件\n"
+        "1、查看使用说明：请点击菜单“文件”->“查看说明文档”\n"
+        "2、生成示例文件：请点击菜单“文件”->“生成模板示例”\n"
+        "3、日期/时间的处理：请先在Excel中把整列或单元格明确设置为日期/时间格式，"
+        "再在本程序中选择想要输出的格式（详见说明文档）\n"
+        "4、同一段落中的西文和中文是分开的文字块，两者字体不同时，标识符不能中西混用；"
+        "请统一使用西文标识符（如“#mingcheng#”）或中文标识符（如“哦名称哦”），按需选用\n");
+}
+
+GUI::GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, Command func3, Command func4,
+         Command func5, Command func6, Command func7)
+    : root(master)
+{
+    // Each button and menu entry only hands its command over.
+    auto bind = [dispatch = std::move(dispatch)](Command command) {
+        return [dispatch, command = std::move(command)] { dispatch(command); };
+    };
+
+    root->setWindowTitle(QStringLiteral("Vandrel V1.3"));
+    // Inherited by every widget whose font the window does not set itself.
+    root->setFont(ui_font());
+    const QSize screen = root->screen()->geometry().size();
+    const WindowPosition at = centre_position(screen.width(), screen.height(), width, height);
+    root->move(at.x, at.y);
+
+    menuBar = new QMenuBar(root);
+    root->setMenuBar(menuBar);
+    fileMenu = menuBar->addMenu(QStringLiteral("文件"));
+    fileMenu->setTearOffEnabled(false);
+    fileMenu->setFont(ui_font());
+    QObject::connect(fileMenu->addAction(QStringLiteral("生成模板示例")), &QAction::triggered, fileMenu, bind(func7));
+    fileMenu->addSeparator();
+    QObject::connect(fileMenu->addAction(QStringLiteral("查看说明文档")), &QAction::triggered, fileMenu, bind(func6));
+
+    // The 700 x 400 pixels are the client area below the menu bar, where the positions count from.
+    client = new QWidget(root);
+    root->setCentralWidget(client);
+    root->resize(width, height + menuBar->sizeHint().height());
+
+    grid = new QWidget(client);
+    auto* cells = new QGridLayout(grid);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(0);
+    cells->setSizeConstraint(QLayout::SetFixedSize);
+
+    const QFont song12 = songti(12);
+    l1 = make_label(grid, QStringLiteral("Word模板"), song12, 15, 2);
+    cells->addWidget(l1, 1, 1, Qt::AlignCenter);
+
+    word_change_window = make_path_label(grid);
+    cells->addWidget(word_change_window, 1, 2, Qt::AlignCenter);
+    word_change_textshow(QStringLiteral("请选择 Word 文件路径"));
+
+    l2 = make_label(grid, QStringLiteral("Excel替换信息表"), song12, 15, 2);
+    cells->addWidget(l2, 2, 1, Qt::AlignCenter);
+
+    excel_change_window = make_path_label(grid);
+    cells->addWidget(excel_change_window, 2, 2, Qt::AlignCenter);
+    excel_change_textshow(QStringLiteral("请选择 Excel 文件路径"));
+
+    b2 = make_button(grid, QStringLiteral("选择 Word文件"), 14, gold);
+    cells->addWidget(b2, 1, 3, Qt::AlignCenter);
+    QObject::connect(b2, &QPushButton::clicked, b2, bind(func1));
+
+    b1 = make_button(grid, QStringLiteral("选择Excel文件"), 14, gold);
+    cells->addWidget(b1, 2, 3, Qt::AlignCenter);
+    QObject::connect(b1, &QPushButton::clicked, b1, bind(func2));
+    cells->activate();
+
+    Button_Serch = make_placed_button(client, QStringLiteral("开始"), gold, 20, 80);
+    QObject::connect(Button_Serch, &QPushButton::clicked, Button_Serch, bind(func3));
+
+    Button_push = make_placed_button(client, QStringLiteral("清空显示"), gold, 150, 80);
+    QObject::connect(Button_push, &QPushButton::clicked, Button_push, bind(func4));
+
+    lb_re_date = make_label(client, QStringLiteral("输出 日期/时间 格式选择"), song12, 28, 1);
+    lb_re_date->setStyleSheet(QStringLiteral("QLabel { background-color: %1; }").arg(QLatin1String(gold)));
+    lb_re_date->move(300, 80);
+
+    lb_re_date_List = date_format_names();
+
+    lb_re_date_Combo = new QComboBox(client);
+    lb_re_date_Combo->setEditable(false);
+    lb_re_date_Combo->setFont(song12);
+    lb_re_date_Combo->addItems(lb_re_date_List);
+    lb_re_date_Combo->setCurrentIndex(0);
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(lb_re_date_Combo);
+        option.editable = false;
+        const QSize text(text_width(song12, 28), text_height(song12, 1));
+        lb_re_date_Combo->setFixedWidth(
+            lb_re_date_Combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, lb_re_date_Combo).width());
+    }
+    // The closed box shows 28 characters; the open list is as wide as its longest name.
+    lb_re_date_Combo->view()->setMinimumWidth(lb_re_date_Combo->view()->sizeHintForColumn(0));
+    lb_re_date_Combo->adjustSize();
+    lb_re_date_Combo->move(300, 100);
+
+    Button_quit = make_placed_button(client, QStringLiteral("退出程序"), red, 570, 80);
+    QObject::connect(Button_quit, &QPushButton::clicked, Button_quit, bind(func5));
+
+    info_label = new QGroupBox(QStringLiteral("程序运行信息"), client);
+    auto* frame = new QVBoxLayout(info_label);
+    frame->setContentsMargins(10, 10, 10, 10);
+    frame->setSizeConstraint(QLayout::SetFixedSize);
+
+    info_window = new QPlainTextEdit(info_label);
+    info_window->setFont(fixed_font());
+    info_window->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 10px; }"));
+    info_window->document()->setDocumentMargin(0);
+    info_window->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    info_window->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    info_window->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    info_window->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A log pane: keeping every insertion for undo would only grow with each batch.
+    info_window->setUndoRedoEnabled(false);
+    info_window->ensurePolished();
+    {
+        const QFont font = info_window->font();
+        // The frame width includes the 10-pixel padding of the style sheet.
+        const int frame_width = info_window->frameWidth();
+        const int bar = info_window->verticalScrollBar()->sizeHint().width();
+        // The text layout keeps room for the caret at the end of a full line.
+        const int caret = info_window->cursorWidth();
+        info_window->setFixedSize(text_width(font, 85) + caret + 2 * frame_width + bar,
+                                  text_height(font, 15) + 2 * frame_width);
+    }
+    frame->addWidget(info_window);
+    frame->activate();
+    info_label->move(20, 120);
+
+    show_str = startup_notice();
+    info_append(show_str);
+}
+
+void GUI::word_change_textshow(const QString& text)
+{
+    word_text = text;
+    word_change_window->setPath(text);
+}
+
+void GUI::excel_change_textshow(const QString& text)
+{
+    excel_text = text;
+    excel_change_window->setPath(text);
+}
+
+void GUI::info_append(const QString& text)
+{
+    // A cursor of its own, so a selection the user is making stays where it is.
+    QTextCursor end(info_window->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    QScrollBar* bar = info_window->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void GUI::info_clear()
+{
+    info_window->clear();
+}
+
+} // namespace vandrel
