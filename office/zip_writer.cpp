@@ -56,10 +56,17 @@ void ZipWriter::copy_raw(const ZipReader& source, std::uint64_t index)
     zip_source_t* entry = zip_source_zip(archive_, source.handle(), index, 0, 0, -1);
     if (!entry)
         fail(name, archive_);
-    if (zip_file_add(archive_, name, entry, ZIP_FL_ENC_GUESS) < 0) {
+    const zip_int64_t added = zip_file_add(archive_, name, entry, ZIP_FL_ENC_GUESS);
+    if (added < 0) {
         zip_source_free(entry);
         fail(name, archive_);
     }
+    // libzip would deflate a stored entry on the way; it stays stored, as it was.
+    zip_stat_t st;
+    if (zip_stat_index(source.handle(), index, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_METHOD) &&
+        st.comp_method == ZIP_CM_STORE &&
+        zip_set_file_compression(archive_, static_cast<zip_uint64_t>(added), ZIP_CM_STORE, 0) < 0)
+        fail(name, archive_);
 }
 
 void ZipWriter::add(std::string_view name, std::string data, int level, std::time_t mtime)

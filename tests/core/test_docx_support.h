@@ -1,0 +1,244 @@
+#pragma once
+// Shared by the document, substitution and batch tests: temporary folders, small packages
+// written straight with libzip (not through the code under test), workbooks written with
+// libxlsxwriter, and a Ui that records what it is given.
+
+#include "batch/ui.h"
+#include "office/platform.h"
+#include "office/zip_reader.h"
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vandrel::test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder removed again with everything in it.
+class TempDir {
+public:
+    TempDir()
+    {
+        static std::atomic<int> counter{0};
+        const auto tag = std::to_string(std::random_device{}()) + "-" + std::to_string(counter++);
+        path_ = fs::temp_directory_path() / ("vandrel-docx-test-" + tag);
+        fs::create_directories(path_);
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    // A UTF-8 path text for name inside the folder, with "/" separators.
+    std::string file(const std::string& name) const { return office::path_text(path_ / office::u8path(name)); }
+
+private:
+    fs::path path_;
+};
+
+inline std::string fixture(const std::string& name)
+{
+    return std::string(VANDREL_TEST_DATA) + "/" + name;
+}
+
+// Copies a checked-in fixture into dir (as name, if given) and returns the copy's path.
+inline std::string copy_fixture(const TempDir& dir, const std::string& fixture_name, const std::string& name = "")
+{
+    const std::string target = dir.file(name.empty() ? fixture_name : name);
+    fs::copy_file(office::u8path(fixture(fixture_name)), office::u8path(target),
+                  fs::copy_options::overwrite_existing);
+    fs::permissions(office::u8path(target), fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::add);
+    return target;
+}
+
+inline std::string read_file(const std::string& path)
+{
+    std::ifstream in(office::u8path(path), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(office::u8path(path), std::ios::binary);
+    out << bytes;
+}
+
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+// Writes a zip package of parts in the given order, deflated at level (0 stores them).
+inline void write_zip(const std::string& path, const Parts& parts, int level = 6)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, bytes] : parts) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(index, 0);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                 level ? ZIP_CM_DEFLATE : ZIP_CM_STORE, static_cast<zip_uint32_t>(level));
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+inline constexpr const char* word_ns = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+// A main part whose body holds body_xml (paragraphs and tables in "w:" markup).
+inline std::string document_xml(const std::string& body_xml)
+{
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") + "\n" +
+           R"(<w:document xmlns:w=")" + word_ns +
+           R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><w:body>)" +
+           body_xml + "<w:sectPr/></w:body></w:document>";
+}
+
+// The parts of the smallest package a word processor opens, with document as its main part.
+inline Parts minimal_docx(const std::string& document)
+{
+    return {
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Default Extension="xml" ContentType="application/xml"/>)"
+         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+         R"(</Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+         R"(</Relationships>)"},
+        {"word/document.xml", document},
+    };
+}
+
+// Writes a .docx whose body is body_xml.
+inline void write_docx(const std::string& path, const std::string& body_xml)
+{
+    write_zip(path, minimal_docx(document_xml(body_xml)));
+}
+
+// A paragraph of runs, each given as (rPr inner markup, text); text may hold \t and \n, which
+// become w:tab and w:br.
+inline std::string paragraph(const std::vector<std::pair<std::string, std::string>>& runs)
+{
+    std::string out = "<w:p>";
+    for (const auto& [rpr, text] : runs) {
+        out += "<w:r>";
+        if (!rpr.empty())
+            out += "<w:rPr>" + rpr + "</w:rPr>";
+        std::string t;
+        const auto flush = [&] {
+            if (!t.empty())
+                out += "<w:t xml:space=\"preserve\">" + t + "</w:t>";
+            t.clear();
+        };
+        for (char c : text) {
+            if (c == '\t') {
+                flush();
+                out += "<w:tab/>";
+            } else if (c == '\n') {
+                flush();
+                out += "<w:br/>";
+            } else {
+                t += c;
+            }
+        }
+        flush();
+        out += "</w:r>";
+    }
+    return out + "</w:p>";
+}
+
+inline std::string paragraph(const std::string& text)
+{
+    return paragraph({{"", text}});
+}
+
+// The inflated content of one part of a package.
+inline std::string part(const std::string& path, const std::string& name)
+{
+    return office::ZipReader(path).read(name);
+}
+
+// Writes a workbook whose sheet (default "替换信息") holds rows of text cells; an empty text
+// leaves the cell out.
+inline void write_workbook(const std::string& path, const std::vector<std::vector<std::string>>& rows,
+                           const std::string& sheet_name = "替换信息")
+{
+    lxw_workbook* workbook = workbook_new(path.c_str());
+    ASSERT_NE(workbook, nullptr);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheet_name.c_str());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].empty())
+                worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                       rows[r][c].c_str(), nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+}
+
+// Records the pane text and the diagnostics; the paths and the format are set by the test.
+struct RecordingUi : Ui {
+    std::string pane;
+    std::vector<std::string> diagnostics;
+    std::string word = "请选择 Word 文件路径";
+    std::string excel = "请选择 Excel 文件路径";
+    std::string format = "yyyy年mm月dd日";
+
+    void append(std::string_view text) override { pane.append(text); }
+    std::string word_path() override { return word; }
+    std::string excel_path() override { return excel; }
+    std::string date_format() override { return format; }
+    void diagnostic(std::string_view line) override { diagnostics.emplace_back(line); }
+
+    // The pane lines without their "#".
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> out;
+        std::istringstream in(pane);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line.starts_with("#") ? line.substr(1) : line);
+        return out;
+    }
+};
+
+// How often needle occurs in haystack.
+inline std::size_t count(const std::string& haystack, const std::string& needle)
+{
+    std::size_t n = 0;
+    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
+// Files in dir whose names start with "." and contain ".vandrel-tmp-".
+inline std::vector<std::string> temp_files(const fs::path& dir)
+{
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = office::path_text(entry.path().filename());
+        if (name.find(".vandrel-tmp-") != std::string::npos)
+            out.push_back(name);
+    }
+    return out;
+}
+
+} // namespace vandrel::test
