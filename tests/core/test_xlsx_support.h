@@ -1,0 +1,162 @@
+#pragma once
+// Helpers for the workbook tests: a temporary folder, fixtures copied into it, small workbook
+// packages written from XML text, and a Ui that answers with a chosen date format.
+
+#include "batch/ui.h"
+
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vandrel::test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "vandrel-xlsx-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    std::string file(std::string_view name) const { return (path_ / fs::path(std::u8string(name.begin(), name.end()))).string(); }
+
+    // Copies tests/data/name here; the checked-in file is never touched.
+    std::string fixture(std::string_view name) const
+    {
+        const std::string target = file(name);
+        fs::copy_file(fs::path(VANDREL_TEST_DATA) / std::string(name), target);
+        return target;
+    }
+
+private:
+    fs::path path_;
+};
+
+// Part name -> content.
+using Package = std::map<std::string, std::string>;
+
+inline void write_package(const std::string& path, const Package& parts)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr) << "zip_open " << error;
+    for (const auto& [name, content] : parts) {
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+inline constexpr std::string_view main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// A worksheet part whose sheetData holds rows (XML text).
+inline std::string worksheet(std::string_view rows, std::string_view before_data = "")
+{
+    return std::string("<worksheet xmlns=\"") + std::string(main_ns) +
+           "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+           std::string(before_data) + "<sheetData>" + std::string(rows) + "</sheetData></worksheet>";
+}
+
+// Cell styles of the small workbooks: 0 General, 1 built-in date 14, 2 a time, 3 a date-time,
+// 4 a number whose code quotes a d, 5 the built-in number 2.
+inline const std::string default_styles =
+    std::string("<styleSheet xmlns=\"") + std::string(main_ns) +
+    "\"><numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"hh:mm:ss\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"yyyy\\-mm\\-dd\\ hh:mm\"/>"
+    "<numFmt numFmtId=\"166\" formatCode=\"0.00&quot;d&quot;\"/></numFmts>"
+    "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
+    "<xf numFmtId=\"165\"/><xf numFmtId=\"166\"/><xf numFmtId=\"2\"/></cellXfs></styleSheet>";
+
+// A workbook with one sheet per entry of sheets (name -> worksheet XML), stored as
+// xl/worksheets/sheetN.xml in that order, with the given shared strings (si elements) and
+// styles.
+inline Package workbook_package(const std::vector<std::pair<std::string, std::string>>& sheets, std::string_view shared_strings = "",
+                                bool date1904 = false, const std::string& styles = default_styles)
+{
+    Package parts;
+    parts["[Content_Types].xml"] =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
+    parts["_rels/.rels"] =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+
+    std::string sheet_list;
+    std::string relationships =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rIdStyles\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "styles\" Target=\"styles.xml\"/>";
+    int n = 0;
+    for (const auto& [name, xml] : sheets) {
+        const std::string number = std::to_string(++n);
+        sheet_list += "<sheet name=\"" + name + "\" sheetId=\"" + number + "\" r:id=\"rId" + number + "\"/>";
+        relationships += "<Relationship Id=\"rId" + number +
+                         "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                         "Target=\"worksheets/sheet" + number + ".xml\"/>";
+        parts["xl/worksheets/sheet" + number + ".xml"] = xml;
+    }
+    if (!shared_strings.empty()) {
+        relationships += "<Relationship Id=\"rIdStrings\" "
+                         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+                         "Target=\"sharedStrings.xml\"/>";
+        parts["xl/sharedStrings.xml"] = std::string("<sst xmlns=\"") + std::string(main_ns) + "\">" +
+                                        std::string(shared_strings) + "</sst>";
+    }
+    relationships += "</Relationships>";
+    parts["xl/_rels/workbook.xml.rels"] = relationships;
+    parts["xl/workbook.xml"] = std::string("<workbook xmlns=\"") + std::string(main_ns) +
+                               "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+                               (date1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>") + "<sheets>" + sheet_list +
+                               "</sheets></workbook>";
+    parts["xl/styles.xml"] = styles;
+    return parts;
+}
+
+// A workbook whose only sheet, "替换信息", holds rows.
+inline Package single_sheet(std::string_view rows, std::string_view shared_strings = "", bool date1904 = false)
+{
+    return workbook_package({{"替换信息", worksheet(rows)}}, shared_strings, date1904);
+}
+
+// Answers date_format() with format and counts the calls; records nothing else.
+struct FakeUi : Ui {
+    explicit FakeUi(std::string f = "yyyy-mm-dd") : format(std::move(f)) {}
+    std::string format;
+    int format_reads = 0;
+    void append(std::string_view) override {}
+    std::string word_path() override { return {}; }
+    std::string excel_path() override { return {}; }
+    std::string date_format() override
+    {
+        ++format_reads;
+        return format;
+    }
+    void diagnostic(std::string_view) override {}
+};
+
+} // namespace vandrel::test
