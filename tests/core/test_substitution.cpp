@@ -1,0 +1,260 @@
+#include "batch/substitution.h"
+#include "test_docx_support.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+using namespace vandrel::test;
+using vandrel::check_and_change;
+using vandrel::replace_dict;
+using vandrel::office::DocxDocument;
+
+replace_dict row_of(const std::vector<std::pair<std::string, std::string>>& items)
+{
+    replace_dict row;
+    for (const auto& [key, value] : items)
+        row.set(key, value);
+    return row;
+}
+
+std::string xml_of(pugi::xml_node node)
+{
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+TEST(ReplaceKey, LeftToRightWithoutOverlapAndEmptyKeyBetweenCodePoints)
+{
+    const struct {
+        std::string text, key, value, result;
+    } cases[] = {
+        {"尊敬的哦名称哦（先生/女士）", "哦名称哦", "李四", "尊敬的李四（先生/女士）"},
+        {"abcabc", "b", "X", "aXcaXc"},
+        {"aaa", "aa", "b", "ba"},
+        {"aa", "a", "aa", "aaaa"},
+        {"无关键字", "哦名称哦", "李四", "无关键字"},
+        {"", "", "V", "V"},
+        {"ab", "", "-", "-a-b-"},
+        {"哦名", "", "|", "|哦|名|"},
+        {"😀x", "", "|", "|😀|x|"},
+        {"a\xFF" "b", "", "|", "|a|\xFF|b|"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vandrel::replace_key(c.text, c.key, c.value), c.result) << c.text << " / " << c.key;
+    EXPECT_TRUE(vandrel::key_occurs("", ""));
+    EXPECT_FALSE(vandrel::key_occurs("哦名", "哦名称哦"));
+}
+
+TEST(CheckAndChange, ProgressLinesPerRunAndPerTableAndDiagnostics)
+{
+    TempDir dir;
+    const std::string path = dir.file("t.docx");
+    write_docx(path, paragraph({{"", "哦甲哦"}, {"<w:b/>", "x"}, {"", "哦乙哦哦甲哦"}}) + "<w:p/>" +
+                         paragraph("哦乙哦") +
+                         "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid><w:tr><w:tc>" + paragraph("哦甲哦") +
+                         "</w:tc></w:tr><w:tr><w:tc>" + paragraph("无") + "</w:tc></w:tr></w:tbl>"
+                         "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid><w:tr><w:tc>" + paragraph("哦乙哦") +
+                         "</w:tc></w:tr></w:tbl>");
+    DocxDocument doc = DocxDocument::open(path);
+    RecordingUi ui;
+    check_and_change(ui, doc, row_of({{"哦甲哦", "1"}, {"哦乙哦", "2"}}));
+
+    EXPECT_EQ(ui.pane, "#正在替换第 1 段落\n#正在替换第 1 段落\n#正在替换第 1 段落\n"
+                       "#正在替换第 3 段落\n"
+                       "#正在替换第 1 表格\n#正在替换第 2 表格\n");
+    EXPECT_EQ(ui.diagnostics, (std::vector<std::string>{
+                                  "#已完成第1段替换:哦甲哦----->1",
+                                  "#已完成第1段替换:哦甲哦----->1",
+                                  "#已完成第1段替换:哦乙哦----->2",
+                                  "#已完成第3段替换:哦乙哦----->2",
+                                  "//****//已完成第1表格内替换:哦甲哦----->1",
+                                  "//****//已完成第2表格内替换:哦乙哦----->2",
+                              }));
+    const auto runs = doc.runs(doc.paragraphs()[0]);
+    EXPECT_EQ(doc.run_text(runs[2]), "21");
+}
+
+TEST(CheckAndChange, FormattingKeptSplitKeyLeftInParagraphButFoundInCell)
+{
+    DocxDocument doc = DocxDocument::open(fixture("writer-template.docx"));
+    RecordingUi ui;
+    check_and_change(ui, doc, row_of({{"哦名称哦", "李四"}, {"哦备注哦", "无"}}));
+    const auto paragraphs = doc.paragraphs();
+    EXPECT_EQ(doc.paragraph_text(paragraphs[0]), "尊敬的李四先生：");
+    // The two halves of the key are in differently formatted runs.
+    EXPECT_EQ(doc.paragraph_text(paragraphs[1]), "合同编号：哦名称哦");
+    EXPECT_EQ(xml_of(doc.runs(paragraphs[3])[1]),
+              "<w:r><w:rPr><w:color w:val=\"FF0000\"/></w:rPr><w:t xml:space=\"preserve\">无</w:t></w:r>");
+
+    TempDir dir;
+    const std::string path = dir.file("cell.docx");
+    write_docx(path, "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid><w:tr><w:tc><w:tcPr><w:shd w:fill=\"FFFF00\"/></w:tcPr>"
+                     "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>哦名</w:t></w:r>"
+                     "<w:r><w:t>称哦</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+    DocxDocument table_doc = DocxDocument::open(path);
+    check_and_change(ui, table_doc, row_of({{"哦名称哦", "李四"}}));
+    const auto cell = table_doc.cell_entries(table_doc.tables()[0])[0][0];
+    EXPECT_EQ(xml_of(cell), "<w:tc><w:tcPr><w:shd w:fill=\"FFFF00\"/></w:tcPr><w:p><w:r>"
+                            "<w:t xml:space=\"preserve\">李四</w:t></w:r></w:p></w:tc>");
+}
+
+TEST(CheckAndChange, KeysOutsideBodyRunsAndTopLevelCellsAreLeftAlone)
+{
+    TempDir dir;
+    const std::string source = copy_fixture(dir, "writer-template.docx");
+    DocxDocument doc = DocxDocument::open(source);
+    RecordingUi ui;
+    check_and_change(ui, doc, row_of({{"哦名称哦", "李四"}, {"哦日期哦", "五月"}}));
+    const std::string out = dir.file("out.docx");
+    doc.save(out);
+    EXPECT_EQ(part(out, "word/header1.xml"), part(source, "word/header1.xml"));
+    EXPECT_EQ(part(out, "word/footer1.xml"), part(source, "word/footer1.xml"));
+    const std::string xml = part(out, "word/document.xml");
+    EXPECT_NE(xml.find("<w:hyperlink r:id=\"rId2\"><w:r><w:rPr><w:rStyle w:val=\"InternetLink\"/></w:rPr><w:t>哦名称哦</w:t>"),
+              std::string::npos);
+
+    // A text box in a body run, and a key in a nested table.
+    const std::string boxed = dir.file("box.docx");
+    write_docx(boxed, "<w:p><w:r><w:t>前</w:t></w:r><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\">"
+                      "<v:textbox><w:txbxContent>" + paragraph("哦名称哦") + "</w:txbxContent></v:textbox></v:shape>"
+                      "</w:pict></w:r></w:p>");
+    DocxDocument box = DocxDocument::open(boxed);
+    check_and_change(ui, box, row_of({{"哦名称哦", "李四"}}));
+    EXPECT_NE(box.document_xml().find("<w:txbxContent><w:p><w:r><w:t xml:space=\"preserve\">哦名称哦</w:t>"),
+              std::string::npos);
+
+    DocxDocument nested = DocxDocument::open(fixture("python-docx-template.docx"));
+    check_and_change(ui, nested, row_of({{"哦备注哦", "备注"}}));
+    EXPECT_NE(nested.document_xml().find("<w:t>哦备注哦</w:t>"), std::string::npos);
+}
+
+TEST(CheckAndChange, CellWithNestedTableLosesItWhenItsOwnKeyIsReplaced)
+{
+    DocxDocument doc = DocxDocument::open(fixture("python-docx-template.docx"));
+    RecordingUi ui;
+    check_and_change(ui, doc, row_of({{"哦日期哦", "五月"}}));
+    const auto cell = doc.cell_entries(doc.tables()[0])[1][1];
+    EXPECT_EQ(doc.cell_text(cell), "外层：五月\n");
+    EXPECT_EQ(xml_of(cell).find("w:tbl"), std::string::npos);
+}
+
+TEST(CheckAndChange, PictureLostOnlyInARewrittenRun)
+{
+    for (const bool touches_picture_run : {false, true}) {
+        DocxDocument doc = DocxDocument::open(fixture("python-docx-template.docx"));
+        RecordingUi ui;
+        check_and_change(ui, doc, row_of({{touches_picture_run ? "签名" : "金额", "X"}}));
+        const std::string xml = doc.document_xml();
+        EXPECT_EQ(xml.find("<w:drawing>") != std::string::npos, !touches_picture_run);
+        if (touches_picture_run) {
+            EXPECT_EQ(doc.run_text(doc.runs(doc.paragraphs()[3])[0]), "X：哦名称哦（哦日期哦）");
+        }
+    }
+}
+
+TEST(CheckAndChange, TabsAndBreaksSurviveAndPageBreakBecomesLineBreak)
+{
+    DocxDocument fixture_doc = DocxDocument::open(fixture("writer-template.docx"));
+    RecordingUi ui;
+    check_and_change(ui, fixture_doc, row_of({{"哦金额哦", "3000"}, {"哦日期哦", "5月1日"}}));
+    std::vector<std::string> p3;
+    for (auto r : fixture_doc.runs(fixture_doc.paragraphs()[2]))
+        p3.push_back(fixture_doc.run_text(r));
+    EXPECT_EQ(p3, (std::vector<std::string>{"金额：", "\t", "3000", "\n", "日期：5月1日"}));
+
+    TempDir dir;
+    const std::string path = dir.file("breaks.docx");
+    write_docx(path, "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>哦名称哦</w:t><w:br w:type=\"page\"/><w:cr/><w:t>b</w:t></w:r></w:p>");
+    DocxDocument doc = DocxDocument::open(path);
+    check_and_change(ui, doc, row_of({{"哦名称哦", "李\t四"}}));
+    EXPECT_EQ(xml_of(doc.runs(doc.paragraphs()[0])[0]),
+              "<w:r><w:t xml:space=\"preserve\">a</w:t><w:tab/><w:t xml:space=\"preserve\">李</w:t><w:tab/>"
+              "<w:t xml:space=\"preserve\">四</w:t><w:br/><w:br/><w:t xml:space=\"preserve\">b</w:t></w:r>");
+}
+
+TEST(CheckAndChange, MergedCellsAreVisitedOncePerGridPosition)
+{
+    RecordingUi ui;
+    DocxDocument doc = DocxDocument::open(fixture("writer-template.docx"));
+    // Each value holds its own key, so every further visit of the same cell adds one more X.
+    check_and_change(ui, doc, row_of({{"哦名称哦", "哦名称哦X"}, {"哦日期哦", "哦日期哦Y"}}));
+    const auto entries = doc.cell_entries(doc.tables()[0]);
+    EXPECT_EQ(doc.cell_text(entries[0][0]), "哦名称哦XX");
+    EXPECT_EQ(doc.cell_text(entries[1][0]), "哦日期哦YY");
+    std::size_t table_lines = 0;
+    for (const auto& line : ui.diagnostics)
+        table_lines += line.starts_with("//****//");
+    EXPECT_EQ(table_lines, 4u);
+    EXPECT_EQ(count(ui.pane, "正在替换第 1 表格"), 1u);
+
+    RecordingUi plain;
+    DocxDocument again = DocxDocument::open(fixture("writer-template.docx"));
+    check_and_change(plain, again, row_of({{"哦名称哦", "李四"}}));
+    EXPECT_EQ(again.cell_text(again.cell_entries(again.tables()[0])[0][0]), "李四");
+    EXPECT_EQ(count(std::accumulate(plain.diagnostics.begin(), plain.diagnostics.end(), std::string()),
+                    "表格内替换"),
+              1u);
+}
+
+TEST(CheckAndChange, EmptyKeyRewritesEveryRunAndCellEntry)
+{
+    TempDir dir;
+    const std::string path = dir.file("empty.docx");
+    write_docx(path, "<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>哦a</w:t></w:r><w:r/></w:p>"
+                     "<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid><w:tr><w:tc>" + paragraph("") +
+                     "</w:tc><w:tc>" + paragraph("bc") + "</w:tc></w:tr></w:tbl>");
+    DocxDocument doc = DocxDocument::open(path);
+    RecordingUi ui;
+    check_and_change(ui, doc, row_of({{"", "V"}}));
+    const auto runs = doc.runs(doc.paragraphs()[0]);
+    EXPECT_EQ(doc.run_text(runs[0]), "V哦VaV");
+    EXPECT_TRUE(xml_of(runs[0]).starts_with("<w:r><w:rPr><w:i/></w:rPr>"));
+    EXPECT_EQ(doc.run_text(runs[1]), "V");
+    const auto entries = doc.cell_entries(doc.tables()[0]);
+    EXPECT_EQ(doc.cell_text(entries[0][0]), "V");
+    EXPECT_EQ(doc.cell_text(entries[0][1]), "VbVcV");
+    EXPECT_EQ(ui.diagnostics.size(), 4u);
+}
+
+TEST(CheckAndChange, KeyOrderDecidesWhetherAnInsertedKeyIsReplacedAgain)
+{
+    const struct {
+        std::vector<std::pair<std::string, std::string>> row;
+        std::string result;
+    } cases[] = {
+        // A later key finds the earlier key's value; an earlier key does not.
+        {{{"哦甲哦", "哦乙哦"}, {"哦乙哦", "二"}}, "二 二"},
+        {{{"哦乙哦", "二"}, {"哦甲哦", "哦乙哦"}}, "哦乙哦 二"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("order.docx");
+        write_docx(path, paragraph("哦甲哦 哦乙哦"));
+        DocxDocument doc = DocxDocument::open(path);
+        RecordingUi ui;
+        check_and_change(ui, doc, row_of(c.row));
+        EXPECT_EQ(doc.paragraph_text(doc.paragraphs()[0]), c.result);
+    }
+}
+
+TEST(SplitKeyHints, NameTheKeyAndParagraphOfEveryKeyOnlyAcrossRuns)
+{
+    const DocxDocument writer = DocxDocument::open(fixture("writer-template.docx"));
+    const auto row = row_of({{"哦名称哦", ""}, {"哦金额哦", ""}, {"哦日期哦", ""}, {"", ""}});
+    EXPECT_EQ(vandrel::split_key_hints(writer, row),
+              (std::vector<std::string>{
+                  "提示：第 2 段中的“哦名称哦”不会被替换：它的字符分在了格式不同的几段文字里（字体、颜色或语言不同），"
+                  "请把整个关键字设成同一格式（见说明文档注意第8条）"}));
+
+    const DocxDocument python = DocxDocument::open(fixture("python-docx-template.docx"));
+    const auto hints = vandrel::split_key_hints(python, row);
+    ASSERT_EQ(hints.size(), 2u);
+    EXPECT_TRUE(hints[0].starts_with("提示：第 1 段中的“哦名称哦”")) << hints[0];
+    EXPECT_TRUE(hints[1].starts_with("提示：第 3 段中的“哦日期哦”")) << hints[1];
+}
+
+} // namespace
