@@ -47,10 +47,11 @@ std::int64_t day_zero(DateSystem system)
     return system == DateSystem::d1904 ? days_from_civil(1904, 1, 1) : days_from_civil(1899, 12, 30);
 }
 
+// The serial as a reader would write it: plain digits, as many as a workbook shows.
 std::string serial_text(double serial)
 {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, serial);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, serial, std::chars_format::general, 15);
     return std::string(buffer, result.ptr);
 }
 
