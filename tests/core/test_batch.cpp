@@ -1,0 +1,282 @@
+#include "batch/batch.h"
+#include "batch/output_name.h"
+#include "batch/run_command.h"
+#include "office/docx_document.h"
+#include "test_docx_support.h"
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace vandrel::test;
+using vandrel::office::DocxDocument;
+
+const std::string dashes(30, '-');
+const std::string done_line = "------------程序运行完成---------------";
+
+// The text of the first body paragraph of the document at path.
+std::string first_paragraph(const std::string& path)
+{
+    const DocxDocument doc = DocxDocument::open(path);
+    return doc.paragraph_text(doc.paragraphs().at(0));
+}
+
+// Runs the batch as the window would: a failure ends up as the last pane line.
+bool run_batch(RecordingUi& ui)
+{
+    return vandrel::run_command(ui, [&] { vandrel::func_start(ui); });
+}
+
+TEST(BatchNotChosen, LogsWhatIsMissingAndStops)
+{
+    const struct {
+        std::string word, excel, pane;
+    } cases[] = {
+        {"请选择 Word 文件路径", "请选择 Excel 文件路径", "#请选择Word文件\n#请选择Excel文件\n"},
+        {"", "/x/数据.xlsx", "#请选择Word文件\n"},
+        {"/x/模板.docx", "", "#请选择Excel文件\n"},
+        {"/x/模板.docx", "请选择 Excel 文件路径", "#请选择Excel文件\n"},
+    };
+    for (const auto& c : cases) {
+        RecordingUi ui;
+        ui.word = c.word;
+        ui.excel = c.excel;
+        EXPECT_TRUE(run_batch(ui));
+        EXPECT_EQ(ui.pane, c.pane);
+        EXPECT_TRUE(ui.diagnostics.empty());
+    }
+}
+
+TEST(BatchNaming, FolderStemAndName)
+{
+    const struct {
+        std::string template_path, value, output;
+    } cases[] = {
+        {"C:/报告/工资表.旧版.docx", "李四", "C:/报告/工资表-李四.docx"},
+        {"C:/工资表.docx", "李四", "C://工资表-李四.docx"},
+        {"/工资表.docx", "李四", "//工资表-李四.docx"},
+        {"/home/u/.隐藏.docx", "李四", "/home/u/-李四.docx"},
+        {"/home/u//工资表.docx", "", "/home/u/工资表-.docx"},
+        {"//server/share/工资表.docx", "7.0", "//server/share//工资表-7.0.docx"},
+        {"工资表.docx", "李四", "工资表-李四.docx"},
+        {"子目录/工资表.docx", "李四", "子目录/工资表-李四.docx"},
+        {"/a.b/工资表", "..", "/a.b/工资表-...docx"},
+    };
+    for (const auto& c : cases) {
+        const vandrel::OutputNaming naming = vandrel::output_naming(c.template_path);
+        EXPECT_EQ(vandrel::output_path(naming, c.value), c.output) << c.template_path;
+        EXPECT_EQ(vandrel::file_name_problem(naming, c.value), "") << c.value;
+    }
+
+    const vandrel::OutputNaming naming = vandrel::output_naming("/x/工资表.docx");
+    for (const std::string& bad : {std::string("a/b"), std::string("..\\x"), std::string("a\0b", 3),
+                                  std::string(241, 'x')})
+        EXPECT_NE(vandrel::file_name_problem(naming, bad), "") << bad;
+    // "工资表-" and ".docx" take 15 of the 255 bytes a name may have.
+    EXPECT_EQ(vandrel::file_name_problem(naming, std::string(240, 'x')), "");
+}
+
+struct BatchTest : ::testing::Test {
+    TempDir dir;
+    RecordingUi ui;
+
+    void use(const std::string& template_path, const std::vector<std::vector<std::string>>& rows)
+    {
+        ui.word = template_path;
+        ui.excel = dir.file("数据.xlsx");
+        write_workbook(ui.excel, rows);
+    }
+    std::string last_line() const { return ui.lines().empty() ? "" : ui.lines().back(); }
+};
+
+TEST_F(BatchTest, WritesOneDocumentPerRowWithTheExactPaneLines)
+{
+    use(copy_fixture(dir, "writer-template.docx", "合同.模板.docx"),
+        {{"哦名称哦", "哦金额哦"}, {"李四", "3000"}, {"王五", "4000"}});
+    ASSERT_TRUE(run_batch(ui)) << ui.pane;
+
+    std::vector<std::string> expected = {
+        "提示：第 2 段中的“哦名称哦”不会被替换：它的字符分在了格式不同的几段文字里（字体、颜色或语言不同），"
+        "请把整个关键字设成同一格式（见说明文档注意第8条）"};
+    for (const std::string name : {"李四", "王五"}) {
+        const std::size_t runs[] = {1, 3, 5, 2, 1, 1};
+        for (std::size_t m = 0; m < 6; ++m)
+            for (std::size_t i = 0; i < runs[m]; ++i)
+                expected.push_back("正在替换第 " + std::to_string(m + 1) + " 段落");
+        expected.push_back("正在替换第 1 表格");
+        expected.push_back("生成新文件：" + dir.file("合同-" + name + ".docx"));
+        expected.push_back(std::string("共需生成2个替换后的新文件,已替换完成") + (name == "李四" ? "1" : "2") + "个");
+        expected.push_back(dashes);
+    }
+    expected.push_back(done_line);
+    EXPECT_EQ(ui.lines(), expected);
+
+    EXPECT_EQ(first_paragraph(dir.file("合同-李四.docx")), "尊敬的李四先生：");
+    EXPECT_EQ(first_paragraph(dir.file("合同-王五.docx")), "尊敬的王五先生：");
+    EXPECT_EQ(part(dir.file("合同-王五.docx"), "word/document.xml").find("李四"), std::string::npos);
+
+    ASSERT_GE(ui.diagnostics.size(), 4u);
+    EXPECT_EQ(ui.diagnostics[0], ui.word);
+    EXPECT_EQ(ui.diagnostics[1], ui.excel);
+    EXPECT_EQ(ui.diagnostics[2], std::string(30, '@'));
+    EXPECT_EQ(ui.diagnostics[3], "{'哦名称哦': '李四', '哦金额哦': '3000'}");
+    EXPECT_TRUE(temp_files(dir.path()).empty());
+}
+
+TEST_F(BatchTest, SameNamesAndEmptyRowsReplaceOneAnother)
+{
+    write_docx(dir.file("模板.docx"), paragraph("哦名称哦|哦金额哦"));
+    use(dir.file("模板.docx"), {{"哦名称哦", "哦金额哦"}, {"张三", "1"}, {"张三", "2"}, {}, {"", "4"}});
+    write_file(dir.file("模板-张三.docx"), "an older output");
+    ASSERT_TRUE(run_batch(ui)) << ui.pane;
+    EXPECT_EQ(count(ui.pane, "生成新文件："), 4u);
+    EXPECT_EQ(count(ui.pane, "生成新文件：" + dir.file("模板-.docx")), 2u);
+    EXPECT_NE(ui.pane.find("共需生成4个替换后的新文件,已替换完成4个"), std::string::npos);
+    EXPECT_EQ(first_paragraph(dir.file("模板-张三.docx")), "张三|2");
+    EXPECT_EQ(first_paragraph(dir.file("模板-.docx")), "|4");
+}
+
+TEST_F(BatchTest, HeaderOnlyLogsTheCompletionLineAlone)
+{
+    write_docx(dir.file("模板.docx"), paragraph("哦名称哦"));
+    use(dir.file("模板.docx"), {{"哦名称哦"}});
+    ASSERT_TRUE(run_batch(ui));
+    EXPECT_EQ(ui.pane, "#" + done_line + "\n");
+}
+
+TEST_F(BatchTest, NumericNameGivesItsTextForm)
+{
+    write_docx(dir.file("模板.docx"), paragraph("哦名称哦"));
+    ui.word = dir.file("模板.docx");
+    ui.excel = dir.file("数据.xlsx");
+    lxw_workbook* workbook = workbook_new(ui.excel.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "替换信息");
+    worksheet_write_string(sheet, 0, 0, "哦名称哦", nullptr);
+    worksheet_write_number(sheet, 1, 0, 7, nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+    ASSERT_TRUE(run_batch(ui)) << ui.pane;
+    EXPECT_EQ(first_paragraph(dir.file("模板-7.0.docx")), "7.0");
+}
+
+TEST_F(BatchTest, EachFailureEndsTheBatchWithItsMessage)
+{
+    const std::string good = dir.file("模板.docx");
+    write_docx(good, paragraph("哦名称哦 哦金额哦"));
+    const std::string workbook_as_template = copy_fixture(dir, "calc-1904.xlsx", "表格.docx");
+    fs::create_directories(vandrel::office::u8path(dir.file("模板-占用.docx/里面")));
+
+    const struct {
+        std::string name;
+        std::string template_path;
+        std::vector<std::vector<std::string>> rows;
+        std::string sheet;
+        std::string message;
+        std::size_t documents_before;
+    } cases[] = {
+        {"no sheet", good, {{"哦名称哦"}, {"a"}}, "Sheet1", "工作簿中没有名为“替换信息”的工作表（现有的工作表：", 0},
+        {"no name column", dir.file("不存在.docx"), {{"哦姓名哦"}, {"a"}}, "替换信息",
+         "工作表“替换信息”的第 1 行没有“哦名称哦”这一列", 0},
+        {"template missing", dir.file("不存在.docx"), {{"哦名称哦"}, {"a"}}, "替换信息",
+         "Word 模板无法使用：文件不存在：" + dir.file("不存在.docx"), 0},
+        {"template is a workbook", workbook_as_template, {{"哦名称哦"}, {"a"}}, "替换信息",
+         "Word 模板无法使用：不是 Word 文档：" + workbook_as_template + "（这是一个 Excel 工作簿，只是扩展名为 .docx）", 0},
+        {"slash in name", good, {{"哦名称哦"}, {"甲"}, {"../乙"}}, "替换信息",
+         "工作表“替换信息”第 3 行的“哦名称哦”值“../乙”不能用作文件名：含有“/”，文件只能生成在模板所在的文件夹中", 1},
+        {"backslash in name", good, {{"哦名称哦"}, {"..\\乙"}}, "替换信息",
+         "工作表“替换信息”第 2 行的“哦名称哦”值“..\\乙”不能用作文件名：含有“\\”，文件只能生成在模板所在的文件夹中", 0},
+        {"control character", good, {{"哦名称哦", "哦金额哦"}, {"甲", "1"}, {"乙", "3\x01" "000"}}, "替换信息",
+         "工作表“替换信息”第 3 行“哦金额哦”列的值含有控制字符 U+0001，无法写入 Word 文档；请在 Excel 中删除这个字符后重试", 1},
+        {"folder in the way", good, {{"哦名称哦"}, {"占用"}}, "替换信息",
+         "无法保存文件：" + dir.file("模板-占用.docx") + "（已有同名的文件夹）", 0},
+    };
+    for (const auto& c : cases) {
+        RecordingUi failing;
+        failing.word = c.template_path;
+        failing.excel = dir.file("数据-" + c.name + ".xlsx");
+        write_workbook(failing.excel, c.rows, c.sheet);
+        EXPECT_FALSE(run_batch(failing)) << c.name;
+        const auto lines = failing.lines();
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_TRUE(lines.back().starts_with("运行出错：" + c.message)) << c.name << "\n" << lines.back();
+        EXPECT_EQ(count(failing.pane, "生成新文件："), c.documents_before) << c.name;
+        EXPECT_EQ(failing.pane.find(done_line), std::string::npos) << c.name;
+    }
+    // Nothing was written outside the folder, and no temporary file stayed.
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / vandrel::office::u8path("乙.docx")));
+    EXPECT_TRUE(temp_files(dir.path()).empty());
+}
+
+TEST_F(BatchTest, MissingNameColumnFailsAfterTheRowDiagnostics)
+{
+    use(dir.file("不存在.docx"), {{"哦姓名哦"}, {"a"}});
+    EXPECT_FALSE(run_batch(ui));
+    EXPECT_EQ(ui.diagnostics, (std::vector<std::string>{ui.word, ui.excel, std::string(30, '@'), "{'哦姓名哦': 'a'}"}));
+}
+
+// A Ui whose first pane line waits until the test opens the gate.
+struct GatedUi : RecordingUi {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool gate_open = false;
+    bool waiting = false;
+
+    void append(std::string_view text) override
+    {
+        std::unique_lock lock(mutex);
+        if (!gate_open && pane.empty()) {
+            waiting = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return gate_open; });
+        }
+        pane.append(text);
+        changed.notify_all();
+    }
+    void wait_for(const std::function<bool()>& condition)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, condition);
+    }
+    void open()
+    {
+        std::lock_guard lock(mutex);
+        gate_open = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(BatchTest, ASecondBatchWaitsForTheFirstAndSaysSo)
+{
+    write_docx(dir.file("模板.docx"), paragraph("哦名称哦"));
+    write_workbook(dir.file("数据.xlsx"), {{"哦名称哦"}, {"甲"}});
+    GatedUi first;
+    GatedUi second;
+    for (GatedUi* ui_ : {&first, &second}) {
+        ui_->word = dir.file("模板.docx");
+        ui_->excel = dir.file("数据.xlsx");
+    }
+    second.gate_open = true;
+
+    std::thread a([&] { run_batch(first); });
+    first.wait_for([&] { return first.waiting; });
+    std::thread b([&] { run_batch(second); });
+    second.wait_for([&] { return !second.pane.empty(); });
+    {
+        std::lock_guard lock(second.mutex);
+        EXPECT_EQ(second.pane, "#提示：上一批文件还在生成，本批将等它完成后开始\n");
+    }
+    first.open();
+    a.join();
+    b.join();
+    EXPECT_TRUE(first.pane.ends_with(done_line + "\n"));
+    EXPECT_TRUE(second.pane.ends_with(done_line + "\n"));
+    EXPECT_EQ(count(first.pane, "提示："), 0u);
+    EXPECT_EQ(first_paragraph(dir.file("模板-甲.docx")), "甲");
+}
+
+} // namespace
