@@ -2,7 +2,10 @@
 
 #include "batch/errors.h"
 #include "batch/show_info.h"
+#include "office/atomic_file.h"
+#include "office/docx_document.h"
 #include "office/platform.h"
+#include "samples/blank_document.h"
 #include "samples/rules_text.h"
 
 #include <xlsxwriter.h>
@@ -23,6 +26,24 @@ std::string sample_template_path(const std::string& folder)
 std::string sample_workbook_path(const std::string& folder)
 {
     return folder + "//示例excel替换信息表" + ".xlsx";
+}
+
+// The last paragraph: one run whose line feeds become line breaks.
+std::string sample_explanation()
+{
+    std::string t = "\n";
+    t += "这里是使用其他标识符替换：\n";
+    t += "1、比如：哦举例一哦\n";
+    t += "2、再比如：哦举例二哦\n";
+    t += "3、情况说明无所谓在表格的第几列，比如：哦说明哦\n";
+    t += "\n\n\n";
+    t += "下面再重复一遍核心的规则：\n";
+    t += "1、" + std::string(rules::same_kind) + "；\n";
+    t += "2、" + std::string(rules::mixed_markers) + "\n";
+    t += "\n\n";
+    for (std::string_view line : rules::ultimate)
+        t += std::string(line) + "\n";
+    return t;
 }
 
 struct SampleCell {
@@ -68,7 +89,22 @@ void make_word(Ui& ui, const std::string& program_folder)
 {
     const std::string path = sample_template_path(program_folder);
     show_info(ui, path);
-    throw Failure("示例功能尚未完成");
+
+    office::DocxDocument doc = office::DocxDocument::from_parts(blank_document_parts());
+    doc.append_run(doc.append_paragraph(), "测试示例文档");
+    doc.append_run(doc.append_paragraph(), "尊敬的哦名称哦（先生/女士）");
+
+    const pugi::xml_node table = doc.append_table(2, 2, blank_text_width_twips);
+    doc.set_table_style(table, "Table Grid");
+    doc.set_cell_text(doc.cell(table, 0, 0), "姓名");
+    doc.set_cell_text(doc.cell(table, 0, 1), "应发工资");
+    doc.set_cell_text(doc.cell(table, 1, 0), "哦名称哦");
+    doc.set_cell_text(doc.cell(table, 1, 1), "哦金额哦");
+
+    doc.append_run(doc.append_paragraph(), std::string(27, ' ') + "这里是落款日期：哦落款日期哦");
+    doc.append_run(doc.append_paragraph(), sample_explanation());
+
+    doc.save(path);
 }
 
 void make_excel(Ui&, const std::string& program_folder)
@@ -102,7 +138,7 @@ void make_excel(Ui&, const std::string& program_folder)
     } catch (const std::filesystem::filesystem_error& e) {
         std::error_code ignored;
         std::filesystem::remove(temp, ignored);
-        throw Failure("示例excel替换信息表无法保存：" + path + "（" + e.code().message() + "）");
+        throw Failure("示例excel替换信息表无法保存：" + path + "（" + office::io_error_text(e.code()) + "）");
     }
 }
 
