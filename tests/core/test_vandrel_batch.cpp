@@ -263,7 +263,8 @@ TEST(VandrelBatch, OutputsOpenInAWordProcessor)
         shell(dir, "soffice -env:UserInstallation=file://" + path_in(dir, "") +
                        "/.lo-profile --headless --convert-to pdf 甲-李四.docx 乙-李四.docx");
     ASSERT_EQ(converted.status, 0) << converted.out << converted.err;
-    for (const std::string pdf : std::vector<std::string>{"甲-李四.pdf", "乙-李四.pdf"}) {
+    for (const char* name : {"甲-李四.pdf", "乙-李四.pdf"}) {
+        const std::string pdf = name;
         ASSERT_TRUE(fs::exists(vandrel::office::u8path(dir.file(pdf)))) << pdf << converted.out << converted.err;
         if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
             const Result text = shell(dir, "pdftotext " + quoted(pdf) + " -");
