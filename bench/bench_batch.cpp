@@ -1,0 +1,186 @@
+// The generation batch on a realistic template, beside two floors measured in the same run:
+// copying the template file, and writing packages whose word/document.xml is only deflated anew
+// (the rest copied raw), which is all a batch has to write.
+//
+// usage: bench_batch [ROWS [TEMPLATE WORKBOOK]]
+// Without a template and workbook, the fixture generator makes a pair with ROWS data rows.
+
+#include "batch/batch.h"
+#include "office/atomic_file.h"
+#include "office/docx_document.h"
+#include "office/platform.h"
+#include "office/zip_reader.h"
+#include "office/zip_writer.h"
+
+#include <sys/resource.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Counts what the pane would show, as cheaply as a window that is not looked at.
+struct CountingUi : vandrel::Ui {
+    std::string word, excel;
+    std::size_t pane_bytes = 0;
+    std::size_t diagnostics = 0;
+    void append(std::string_view text) override { pane_bytes += text.size(); }
+    std::string word_path() override { return word; }
+    std::string excel_path() override { return excel; }
+    std::string date_format() override { return "yyyy年mm月dd日"; }
+    void diagnostic(std::string_view) override { ++diagnostics; }
+};
+
+long peak_rss_kb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct Figure {
+    const char* name;
+    double seconds;
+};
+
+void print(const Figure& f, std::size_t n)
+{
+    std::printf("%-44s %9.1f docs/s %8.3f ms/doc   peak RSS %6ld KB\n", f.name, n / f.seconds,
+                f.seconds * 1000.0 / n, peak_rss_kb());
+}
+
+// The better of two runs, so that neither side pays for a cold cache alone.
+template <class F>
+double timed(F&& f)
+{
+    double best = 0;
+    for (int run = 0; run < 2; ++run) {
+        const auto start = Clock::now();
+        f();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        best = run == 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
+}
+
+// Whether every entry but the main part has the same compressed bytes in both packages.
+bool raw_copies_match(const std::string& a, const std::string& b)
+{
+    int error = 0;
+    zip_t* za = zip_open(a.c_str(), ZIP_RDONLY, &error);
+    zip_t* zb = zip_open(b.c_str(), ZIP_RDONLY, &error);
+    bool same = za && zb && zip_get_num_entries(za, 0) == zip_get_num_entries(zb, 0);
+    for (zip_int64_t i = 0; same && i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t sa, sb;
+        zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &sa);
+        zip_stat_index(zb, static_cast<zip_uint64_t>(i), 0, &sb);
+        if (std::string_view(sa.name) == "word/document.xml")
+            continue;
+        std::string da(sa.comp_size, '\0'), db(sb.comp_size, '\0');
+        zip_file_t* fa = zip_fopen_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
+        zip_file_t* fb = zip_fopen_index(zb, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
+        same = fa && fb && zip_fread(fa, da.data(), da.size()) == static_cast<zip_int64_t>(da.size()) &&
+               zip_fread(fb, db.data(), db.size()) == static_cast<zip_int64_t>(db.size()) && da == db &&
+               sa.comp_method == sb.comp_method;
+        if (fa)
+            zip_fclose(fa);
+        if (fb)
+            zip_fclose(fb);
+    }
+    if (za)
+        zip_discard(za);
+    if (zb)
+        zip_discard(zb);
+    return same;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
+    const fs::path work = fs::temp_directory_path() / ("vandrel-bench-batch-" + std::to_string(std::random_device{}()));
+    fs::create_directories(work);
+
+    std::string template_path, workbook_path;
+    if (argc > 3) {
+        template_path = argv[2];
+        workbook_path = argv[3];
+    } else {
+        const std::string command = std::string("/usr/bin/python3 ") + VANDREL_FIXTURE_GENERATOR + " " +
+                                    std::to_string(rows) + " '" + work.string() + "' >/dev/null";
+        if (std::system(command.c_str()) != 0) {
+            std::cerr << "bench_batch: the fixture generator failed: " << command << "\n";
+            return 1;
+        }
+        template_path = (work / "合同模板.docx").string();
+        workbook_path = (work / "数据.xlsx").string();
+    }
+    const fs::path batch_dir = work / "batch";
+    const fs::path copy_dir = work / "copy";
+    const fs::path rezip_dir = work / "rezip";
+    for (const auto& d : {batch_dir, copy_dir, rezip_dir})
+        fs::create_directories(d);
+    const fs::path batch_template = batch_dir / vandrel::office::u8path("合同模板.docx");
+    fs::copy_file(vandrel::office::u8path(template_path), batch_template);
+
+    std::printf("template %s (%ju bytes), %zu rows\n", template_path.c_str(),
+                static_cast<std::uintmax_t>(fs::file_size(vandrel::office::u8path(template_path))), rows);
+
+    // Floor 1: the template file copied as many times.
+    const double copy_seconds = timed([&] {
+        for (std::size_t i = 0; i < rows; ++i)
+            fs::copy_file(vandrel::office::u8path(template_path), copy_dir / ("copy-" + std::to_string(i) + ".docx"),
+                          fs::copy_options::overwrite_existing);
+    });
+
+    // Floor 2: as many packages with only the main part deflated anew, written the same safe way.
+    const double rezip_seconds = timed([&] {
+        const vandrel::office::ZipReader source(template_path);
+        const std::string main_part = source.read("word/document.xml");
+        const zip_int64_t count = zip_get_num_entries(source.handle(), 0);
+        for (std::size_t i = 0; i < rows; ++i) {
+            vandrel::office::ZipWriter writer;
+            for (zip_int64_t e = 0; e < count; ++e) {
+                if (std::string_view(zip_get_name(source.handle(), static_cast<zip_uint64_t>(e), 0)) == "word/document.xml")
+                    writer.add("word/document.xml", main_part, vandrel::office::DocxDocument::compression_level, 0);
+                else
+                    writer.copy_raw(source, static_cast<std::uint64_t>(e));
+            }
+            vandrel::office::write_file_atomically(rezip_dir / ("rezip-" + std::to_string(i) + ".docx"), writer.finish());
+        }
+    });
+
+    // The batch itself, as "开始" runs it.
+    CountingUi ui;
+    ui.word = vandrel::office::path_text(batch_template);
+    ui.excel = workbook_path;
+    const double batch_seconds = timed([&] { vandrel::func_start(ui); });
+
+    print({"floor: copy the template file", copy_seconds}, rows);
+    print({"floor: raw copy + deflate document.xml", rezip_seconds}, rows);
+    print({"batch (read workbook, substitute, save)", batch_seconds}, rows);
+    std::printf("batch / raw-copy floor: %.2fx   batch / file copy: %.2fx\n", batch_seconds / rezip_seconds,
+                batch_seconds / copy_seconds);
+    std::printf("pane: %zu bytes, %zu diagnostic lines\n", ui.pane_bytes, ui.diagnostics);
+
+    std::string sample;
+    for (const auto& entry : fs::directory_iterator(batch_dir))
+        if (entry.path().filename() != batch_template.filename())
+            sample = entry.path().string();
+    std::printf("raw copy of unchanged parts: %s\n",
+                !sample.empty() && raw_copies_match(template_path, sample) ? "verified (compressed bytes identical)"
+                                                                            : "MISMATCH");
+    fs::remove_all(work);
+    return 0;
+}
