@@ -1,0 +1,64 @@
+// The window program with a scripted start, for test_quit: quit_probe busy|close|waiting
+// Ends the way the program ends; its exit status is what the test checks.
+#include "app/action.h"
+#include "app/window_main.h"
+#include "batch/run_command.h"
+#include "batch/show_info.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+std::atomic<int> logged = 0;
+
+// Commands that log until the window is gone.
+void start_loggers(vandrel::Action& action, int count)
+{
+    for (int i = 0; i < count; ++i)
+        vandrel::Action::thread_gui([&action] {
+            vandrel::run_command(action.ui(), [&action] {
+                for (;;) {
+                    vandrel::show_info(action.ui(), "批次行");
+                    ++logged;
+                }
+            });
+        });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* scenario = argc > 1 ? argv[1] : "";
+    // Written without a line feed: only the flush at the end gets it out.
+    std::cout << "probe-started";
+
+    vandrel::run_window(argc, argv, [scenario](vandrel::Action& action) {
+        if (std::strcmp(scenario, "busy") == 0) {
+            // "退出程序" while commands are logging.
+            start_loggers(action, 8);
+            vandrel::Action::thread_gui([&action] {
+                while (logged < 100)
+                    std::this_thread::yield();
+                action.func_quit();
+            });
+        } else if (std::strcmp(scenario, "close") == 0) {
+            // The title bar's close button while commands are logging.
+            start_loggers(action, 8);
+            QTimer::singleShot(50, action.master, [&action] { action.master->close(); });
+        } else if (std::strcmp(scenario, "waiting") == 0) {
+            // A command is blocked on a UI call at the moment the window goes and the loop ends.
+            QTimer::singleShot(0, action.master, [&action] {
+                vandrel::Action::thread_gui([&action] { action.func_push(); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                delete action.master;
+            });
+        }
+    });
+}
