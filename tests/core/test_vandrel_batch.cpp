@@ -225,8 +225,6 @@ TEST(VandrelBatch, SamplePairRunsThroughTheBatch)
 {
     TempDir dir;
     const Result made = vandrel_batch(dir, {"--make-samples", path_in(dir, "")});
-    if (made.status != 0 && made.out.find("尚未完成") != std::string::npos)
-        GTEST_SKIP() << "the sample template is not written yet: " << made.out;
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     const std::string docx = path_in(dir, "") + "//示例word模板.docx";
     const std::string xlsx = path_in(dir, "") + "//示例excel替换信息表.xlsx";
