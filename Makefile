@@ -24,5 +24,8 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+screenshot: build
+	@scripts/screenshot $(BUILD)/bin docs/screenshot.png
+
 clean:
 	rm -rf $(BUILD)

@@ -14,7 +14,9 @@ namespace vandrel {
 QFont songti(int point_size)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+    // Liberation Serif takes the Latin letters, since AR PL UMing's "l" reads as "1"; its digits are half an em, as SimSun's.
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Liberation Serif"),
+                      QStringLiteral("AR PL UMing CN"),
                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     font.setStyleHint(QFont::Serif);
     font.setPointSize(point_size);

@@ -225,8 +225,10 @@ GUI::GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, C
         const int bar = info_window->verticalScrollBar()->sizeHint().width();
         // The text layout keeps room for the caret at the end of a full line.
         const int caret = info_window->cursorWidth();
+        // The plain text view counts a line as shown only when it ends above its last pixel row.
+        const int last_row = 1;
         info_window->setFixedSize(text_width(font, 85) + caret + 2 * frame_width + bar,
-                                  text_height(font, 15) + 2 * frame_width);
+                                  text_height(font, 15) + last_row + 2 * frame_width);
     }
     frame->addWidget(info_window);
     frame->activate();

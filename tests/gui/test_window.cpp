@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QGridLayout>
 #include <QScreen>
 #include <QScrollBar>
@@ -64,9 +66,21 @@ bool holds_exactly(int width, const QFont& font, int count)
            metrics.horizontalAdvance(QString(count + 1, u'0')) > width;
 }
 
-bool is_chinese_face(const QFont& font)
+// Whether Chinese text in font is drawn with real glyphs of a face made for it, whichever face that is.
+bool shows_chinese(const QFont& font)
 {
-    return QFontDatabase::writingSystems(QFontInfo(font).family()).contains(QFontDatabase::SimplifiedChinese);
+    QTextLayout layout(QStringLiteral("替换信息表"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    for (const QGlyphRun& run : runs) {
+        if (run.glyphIndexes().contains(0u))
+            return false;
+        if (!QFontDatabase::writingSystems(run.rawFont().familyName()).contains(QFontDatabase::SimplifiedChinese))
+            return false;
+    }
+    return !runs.isEmpty();
 }
 
 const QColor gold(0xFF, 0xD7, 0x00);
@@ -200,7 +214,7 @@ private slots:
             QCOMPARE(font.pointSize(), c.points);
             QCOMPARE(font.families().value(0), QStringLiteral("宋体"));
             // Where SimSun is missing, the face actually used still has the Chinese characters.
-            QVERIFY2(is_chinese_face(font), qPrintable(QFontInfo(font).family()));
+            QVERIFY(shows_chinese(font));
         }
         QVERIFY(QFontInfo(g.info_window->font()).fixedPitch());
     }
