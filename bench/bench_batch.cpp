@@ -59,18 +59,12 @@ void print(const Figure& f, std::size_t n)
                 f.seconds * 1000.0 / n, peak_rss_kb());
 }
 
-// The better of two runs, so that neither side pays for a cold cache alone.
 template <class F>
 double timed(F&& f)
 {
-    double best = 0;
-    for (int run = 0; run < 2; ++run) {
-        const auto start = Clock::now();
-        f();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        best = run == 0 ? seconds : std::min(best, seconds);
-    }
-    return best;
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Whether every entry but the main part has the same compressed bytes in both packages.
@@ -137,35 +131,41 @@ int main(int argc, char** argv)
     std::printf("template %s (%ju bytes), %zu rows\n", template_path.c_str(),
                 static_cast<std::uintmax_t>(fs::file_size(vandrel::office::u8path(template_path))), rows);
 
-    // Floor 1: the template file copied as many times.
-    const double copy_seconds = timed([&] {
-        for (std::size_t i = 0; i < rows; ++i)
-            fs::copy_file(vandrel::office::u8path(template_path), copy_dir / ("copy-" + std::to_string(i) + ".docx"),
-                          fs::copy_options::overwrite_existing);
-    });
-
-    // Floor 2: as many packages with only the main part deflated anew, written the same safe way.
-    const double rezip_seconds = timed([&] {
-        const vandrel::office::ZipReader source(template_path);
-        const std::string main_part = source.read("word/document.xml");
-        const zip_int64_t count = zip_get_num_entries(source.handle(), 0);
-        for (std::size_t i = 0; i < rows; ++i) {
-            vandrel::office::ZipWriter writer;
-            for (zip_int64_t e = 0; e < count; ++e) {
-                if (std::string_view(zip_get_name(source.handle(), static_cast<zip_uint64_t>(e), 0)) == "word/document.xml")
-                    writer.add("word/document.xml", main_part, vandrel::office::DocxDocument::compression_level, 0);
-                else
-                    writer.copy_raw(source, static_cast<std::uint64_t>(e));
-            }
-            vandrel::office::write_file_atomically(rezip_dir / ("rezip-" + std::to_string(i) + ".docx"), writer.finish());
-        }
-    });
-
-    // The batch itself, as "开始" runs it.
+    // Two rounds, the better of each kept, so that no phase alone pays for a cold cache or a
+    // fresh heap.
+    double copy_seconds = 1e300, rezip_seconds = 1e300, batch_seconds = 1e300;
     CountingUi ui;
-    ui.word = vandrel::office::path_text(batch_template);
-    ui.excel = workbook_path;
-    const double batch_seconds = timed([&] { vandrel::func_start(ui); });
+    for (int round = 0; round < 2; ++round) {
+        // Floor 1: the template file copied as many times.
+        copy_seconds = std::min(copy_seconds, timed([&] {
+            for (std::size_t i = 0; i < rows; ++i)
+                fs::copy_file(vandrel::office::u8path(template_path), copy_dir / ("copy-" + std::to_string(i) + ".docx"),
+                              fs::copy_options::overwrite_existing);
+        }));
+
+        // Floor 2: as many packages with only the main part deflated anew, written the same safe way.
+        rezip_seconds = std::min(rezip_seconds, timed([&] {
+            const vandrel::office::ZipReader source(template_path);
+            const std::string main_part = source.read("word/document.xml");
+            const zip_int64_t count = zip_get_num_entries(source.handle(), 0);
+            for (std::size_t i = 0; i < rows; ++i) {
+                vandrel::office::ZipWriter writer;
+                for (zip_int64_t e = 0; e < count; ++e) {
+                    if (std::string_view(zip_get_name(source.handle(), static_cast<zip_uint64_t>(e), 0)) == "word/document.xml")
+                        writer.add("word/document.xml", main_part, vandrel::office::DocxDocument::compression_level, 0);
+                    else
+                        writer.copy_raw(source, static_cast<std::uint64_t>(e));
+                }
+                vandrel::office::write_file_atomically(rezip_dir / ("rezip-" + std::to_string(i) + ".docx"), writer.finish());
+            }
+        }));
+
+        // The batch itself, as "开始" runs it.
+        ui = CountingUi();
+        ui.word = vandrel::office::path_text(batch_template);
+        ui.excel = workbook_path;
+        batch_seconds = std::min(batch_seconds, timed([&] { vandrel::func_start(ui); }));
+    }
 
     print({"floor: copy the template file", copy_seconds}, rows);
     print({"floor: raw copy + deflate document.xml", rezip_seconds}, rows);
