@@ -55,31 +55,25 @@ replace_dict_list getExcelData(Ui& ui, const std::string& excel_folder, const st
     // Read once: changing the selector while the batch runs must not mix two formats.
     const std::string timesrf = ui.date_format();
 
-    // The whole grid is rendered before any row exists, so a cell that cannot be rendered ends
-    // the call before anything else happens. The workbook is closed before the rows are built.
-    std::vector<std::string> grid;
-    std::size_t rows = 0;
-    std::size_t columns = 0;
-    {
-        const office::Workbook book(excel_folder);
-        const office::Sheet sheet = book.sheet(sheet_name);
-        rows = sheet.rows();
-        columns = sheet.columns();
-        if (rows * columns > max_table_cells)
-            throw Failure("工作表“" + sheet.name() + "”的表格太大：有值的单元格一直延伸到 " +
-                          office::cell_name(rows - 1, columns - 1) + "（" + decimal(rows) + " 行 × " +
-                          decimal(columns) + " 列），超过了一次能处理的 " + decimal(max_table_cells) +
-                          " 个单元格。请删除表格以外远处单元格中的内容后再试：" + excel_folder);
-        grid.resize(rows * columns);
-        for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t c = 0; c < columns; ++c)
-                grid[r * columns + c] =
-                    render(sheet.cell(r, c), book.date_system(), timesrf, sheet, r, c, excel_folder);
-    }
+    const office::Workbook book(excel_folder);
+    const office::Sheet sheet = book.sheet(sheet_name);
+    const std::size_t rows = sheet.rows();
+    const std::size_t columns = sheet.columns();
+    if (rows * columns > max_table_cells)
+        throw Failure("工作表“" + sheet.name() + "”的表格太大：有值的单元格一直延伸到 " +
+                      office::cell_name(rows - 1, columns - 1) + "（" + decimal(rows) + " 行 × " + decimal(columns) +
+                      " 列），超过了一次能处理的 " + decimal(max_table_cells) +
+                      " 个单元格。请删除表格以外远处单元格中的内容后再试：" + excel_folder);
+    const auto text_of = [&](std::size_t r, std::size_t c) {
+        return render(sheet.cell(r, c), book.date_system(), timesrf, sheet, r, c, excel_folder);
+    };
 
-    replace_dict_list out;
-    if (rows < 2)
-        return out;
+    // Every cell is rendered, in sheet order, before the table is returned: a cell that cannot
+    // be rendered fails the whole call and no row reaches the caller. The rows are filled as
+    // they are rendered, so that the texts are held once.
+    std::vector<std::string> header(columns);
+    for (std::size_t c = 0; c < columns; ++c)
+        header[c] = text_of(0, c);
 
     // Duplicate header texts are resolved once for the sheet: every column gets the slot of
     // the first column with its key, and a later column's value overwrites an earlier one's.
@@ -88,13 +82,16 @@ replace_dict_list getExcelData(Ui& ui, const std::string& excel_folder, const st
     {
         std::unordered_map<std::string_view, std::size_t> first_place;
         for (std::size_t c = 0; c < columns; ++c) {
-            const auto [place, added] = first_place.try_emplace(grid[c], keys.size());
+            const auto [place, added] = first_place.try_emplace(header[c], keys.size());
             if (added)
-                keys.push_back(grid[c]);
+                keys.push_back(header[c]);
             slot[c] = place->second;
         }
     }
 
+    replace_dict_list out;
+    if (rows < 2)
+        return out;
     out.reserve(rows - 1);
     for (std::size_t r = 1; r < rows; ++r) {
         replace_dict row;
@@ -103,7 +100,7 @@ replace_dict_list getExcelData(Ui& ui, const std::string& excel_folder, const st
         for (const auto& key : keys)
             items.emplace_back(key, std::string());
         for (std::size_t c = 0; c < columns; ++c)
-            items[slot[c]].second = std::move(grid[r * columns + c]);
+            items[slot[c]].second = text_of(r, c);
         out.push_back(std::move(row));
     }
     return out;

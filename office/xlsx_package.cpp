@@ -50,6 +50,15 @@ std::string percent_decoded(std::string_view text)
 
 } // namespace
 
+std::string malformed_part_message(const std::string& path, const std::string& part, const char* description,
+                                   std::ptrdiff_t offset)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, offset).ptr;
+    return "工作簿的部件 " + part + " 已损坏（XML 格式错误：" + description + "，在第 " + std::string(digits, end) +
+           " 字节处）：" + path;
+}
+
 void load_xml_part(const ZipReader& package, const std::string& name, XmlPart& out, unsigned options)
 {
     if (!package.has(name))
@@ -58,12 +67,8 @@ void load_xml_part(const ZipReader& package, const std::string& name, XmlPart& o
     out.buffer = package.read(name);
     const pugi::xml_parse_result result =
         out.document.load_buffer_inplace(out.buffer.data(), out.buffer.size(), options, pugi::encoding_auto);
-    if (!result) {
-        char offset[24];
-        const auto end = std::to_chars(offset, offset + sizeof offset, result.offset).ptr;
-        throw Failure("工作簿的部件 " + name + " 已损坏（XML 格式错误：" + result.description() + "，在第 " +
-                      std::string(offset, end) + " 字节处）：" + package.path());
-    }
+    if (!result)
+        throw Failure(malformed_part_message(package.path(), name, result.description(), result.offset));
     if (!out.document.document_element())
         throw Failure("工作簿的部件 " + name + " 已损坏（没有内容）：" + package.path());
 }

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ struct XmlPart {
 // the file and the part when the part is missing or is not well-formed XML.
 void load_xml_part(const ZipReader& package, const std::string& name, XmlPart& out,
                    unsigned options = pugi::parse_default);
+
+// The message for a part that is not well-formed XML: the file, the part, the parser's reason
+// and the byte offset.
+std::string malformed_part_message(const std::string& path, const std::string& part, const char* description,
+                                   std::ptrdiff_t offset);
 
 // An element's name without its namespace prefix: writers may prefix SpreadsheetML elements
 // (x:row) or not.

@@ -1,6 +1,7 @@
 #include "office/xlsx_shared_strings.h"
 
 #include "office/xlsx_package.h"
+#include "office/xlsx_pieces.h"
 
 namespace vandrel::office {
 
@@ -116,11 +117,18 @@ std::string string_item_text(pugi::xml_node item)
     return out;
 }
 
-SharedStrings::SharedStrings(pugi::xml_node sst)
+SharedStrings::SharedStrings(const ZipReader& package, const std::string& part)
 {
-    for (pugi::xml_node item = sst.first_child(); item; item = item.next_sibling())
-        if (is_element(item, "si"))
-            strings_.push_back(string_item_text(item));
+    // A string of spaces alone is still text; texts embedded in their elements halve the nodes
+    // of a large table.
+    parse_in_pieces(
+        package, part, "sst", 0, pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single,
+        [&](pugi::xml_node parent) {
+            for (pugi::xml_node item = parent.first_child(); item; item = item.next_sibling())
+                if (is_element(item, "si"))
+                    strings_.push_back(string_item_text(item));
+        },
+        [&] { strings_.clear(); });
 }
 
 } // namespace vandrel::office

@@ -2,6 +2,8 @@
 // The shared strings part, and the text of a string item wherever it stands (a shared string
 // or a cell's inline string).
 
+#include "office/zip_reader.h"
+
 #include <pugixml.hpp>
 
 #include <cstddef>
@@ -27,8 +29,8 @@ class SharedStrings {
 public:
     // A workbook without a shared strings part.
     SharedStrings() = default;
-    // Reads the sst element of the shared strings part.
-    explicit SharedStrings(pugi::xml_node sst);
+    // Reads the shared strings part part of package. Throws Failure naming the part.
+    SharedStrings(const ZipReader& package, const std::string& part);
 
     std::size_t size() const { return strings_.size(); }
     // The string at index, or nullptr when the table has no such entry.

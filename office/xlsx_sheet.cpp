@@ -1,10 +1,15 @@
 #include "office/xlsx_sheet.h"
 
 #include "office/failure.h"
+#include "office/xlsx_pieces.h"
+
+#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace vandrel::office {
 
@@ -179,115 +184,221 @@ bool parse_cell_reference(std::string_view text, std::size_t& row, std::size_t& 
     return true;
 }
 
-Sheet::Sheet(const ZipReader& package, std::string sheet_name, const std::string& part_name,
-             std::shared_ptr<const SharedStrings> strings, std::shared_ptr<const Styles> styles,
-             DateSystem date_system)
-    : name_(std::move(sheet_name)), workbook_path_(package.path()), part_(std::make_unique<XmlPart>()),
-      strings_(std::move(strings)), styles_(std::move(styles)), date_system_(date_system)
-{
-    // Cell values are embedded in their elements to halve the nodes of a large sheet; a text
-    // of spaces alone is still text.
-    load_xml_part(package, part_name, *part_,
-                  pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single);
+// Turns row and cell elements into entries, piece after piece; the position of a row or cell
+// without an r attribute follows from the one before, across pieces.
+class Sheet::Reader {
+public:
+    Reader(Sheet& sheet, const std::string& path, const std::string& part, const Styles& styles, DateSystem system)
+        : sheet_(sheet), path_(path), part_(part), styles_(styles), system_(system)
+    {
+    }
 
-    const auto fail_part = [&](const std::string& reason) {
-        throw Failure("工作簿的部件 " + part_name + "（工作表“" + name_ + "”）已损坏：" + reason + "：" +
-                      workbook_path_);
-    };
+    void rows_of(pugi::xml_node parent)
+    {
+        for (pugi::xml_node row = parent.first_child(); row; row = row.next_sibling())
+            if (is_element(row, "row"))
+                read_row(row);
+    }
 
-    const pugi::xml_node data = child_element(part_->root(), "sheetData");
-    bool sorted = true;
-    std::size_t row = 0;
-    bool first_row = true;
-    for (pugi::xml_node row_node = data.first_child(); row_node; row_node = row_node.next_sibling()) {
-        if (!is_element(row_node, "row"))
-            continue;
+    // Out of order or repeated cells are sorted, the later of two with the same reference
+    // staying.
+    void finish()
+    {
+        auto& entries = sheet_.entries_;
+        if (!sorted_) {
+            std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+                return a.row != b.row ? a.row < b.row : a.column < b.column;
+            });
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (kept > 0 && entries[kept - 1].row == entries[i].row && entries[kept - 1].column == entries[i].column)
+                    entries[kept - 1] = entries[i];
+                else
+                    entries[kept++] = entries[i];
+            }
+            entries.resize(kept);
+        }
+
+        sheet_.row_starts_.assign(sheet_.rows_ + 1, 0);
+        std::size_t next = 0;
+        for (std::size_t r = 0; r <= sheet_.rows_; ++r) {
+            while (next < entries.size() && entries[next].row < r)
+                ++next;
+            sheet_.row_starts_[r] = static_cast<std::uint32_t>(next);
+        }
+    }
+
+private:
+    [[noreturn]] void fail_part(const std::string& reason) const
+    {
+        throw Failure("工作簿的部件 " + part_ + "（工作表“" + sheet_.name_ + "”）已损坏：" + reason + "：" + path_);
+    }
+
+    [[noreturn]] void fail_cell(std::size_t row, std::size_t column, const std::string& reason) const
+    {
+        throw Failure("工作表“" + sheet_.name_ + "”的单元格 " + cell_name(row, column) + reason + "：" + path_);
+    }
+
+    void read_row(pugi::xml_node row_node)
+    {
         const std::string_view r = row_node.attribute("r").value();
         if (!r.empty()) {
             std::size_t number = 0;
             const auto result = std::from_chars(r.data(), r.data() + r.size(), number);
-            if (result.ec != std::errc() || result.ptr != r.data() + r.size() || number == 0 ||
-                number > max_sheet_rows)
+            if (result.ec != std::errc() || result.ptr != r.data() + r.size() || number == 0 || number > max_sheet_rows)
                 fail_part("行号“" + std::string(r) + "”无效");
-            row = number - 1;
-        } else if (!first_row) {
-            ++row;
-            if (row >= max_sheet_rows)
+            row_ = number - 1;
+        } else if (!first_row_) {
+            if (++row_ >= max_sheet_rows)
                 fail_part("行数超过 1048576");
         }
-        first_row = false;
+        first_row_ = false;
 
         std::size_t column = 0;
         bool first_cell = true;
         for (pugi::xml_node cell = row_node.first_child(); cell; cell = cell.next_sibling()) {
             if (!is_element(cell, "c"))
                 continue;
-            std::size_t cell_row = row;
+            std::size_t cell_row = row_;
             const std::string_view ref = cell.attribute("r").value();
             if (!ref.empty()) {
                 if (!parse_cell_reference(ref, cell_row, column))
                     fail_part("单元格引用“" + std::string(ref) + "”无效");
             } else if (!first_cell) {
-                ++column;
-                if (column >= max_sheet_columns)
-                    fail_part("第 " + number_text(row + 1) + " 行的列数超过 16384");
+                if (++column >= max_sheet_columns)
+                    fail_part("第 " + number_text(row_ + 1) + " 行的列数超过 16384");
             }
             first_cell = false;
-
-            if (!has_value(cell, cell.attribute("t").value()))
-                continue;
-            const Entry entry{static_cast<std::uint32_t>(cell_row), static_cast<std::uint32_t>(column), cell};
-            if (!entries_.empty()) {
-                const Entry& last = entries_.back();
-                if (entry.row < last.row || (entry.row == last.row && entry.column <= last.column))
-                    sorted = false;
-            }
-            entries_.push_back(entry);
-            rows_ = std::max(rows_, cell_row + 1);
-            columns_ = std::max(columns_, column + 1);
+            read_cell(cell, cell_row, column);
         }
     }
 
-    if (!sorted) {
-        // Out of order or repeated cells: keep order stable so that the later of two cells with
-        // the same reference is the one that stays.
-        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-            return a.row != b.row ? a.row < b.row : a.column < b.column;
+    double number_value(std::size_t row, std::size_t column, std::string_view text) const
+    {
+        const std::string_view digits = trimmed(text);
+        double value = 0;
+        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (result.ec != std::errc() || result.ptr != digits.data() + digits.size() || !std::isfinite(value))
+            fail_cell(row, column, " 的数值“" + std::string(text) + "”无法识别，文件可能已损坏");
+        return value;
+    }
+
+    void read_cell(pugi::xml_node node, std::size_t row, std::size_t column)
+    {
+        const std::string_view type = node.attribute("t").value();
+        if (!has_value(node, type))
+            return;
+
+        Entry entry{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), 0, 0, 0, CellType::text, false};
+        std::string text;
+        const pugi::xml_node v = child_element(node, "v");
+        std::string scratch;
+        const std::string_view value_text = element_text(v, scratch);
+
+        if (type == "s") {
+            const std::string_view index_text = trimmed(value_text);
+            std::size_t index = 0;
+            const auto result = std::from_chars(index_text.data(), index_text.data() + index_text.size(), index);
+            if (result.ec != std::errc() || result.ptr != index_text.data() + index_text.size())
+                fail_cell(row, column, " 的共享字符串编号“" + std::string(index_text) + "”无效，文件可能已损坏");
+            const std::size_t available = sheet_.strings_ ? sheet_.strings_->size() : 0;
+            if (index >= available)
+                fail_cell(row, column, " 引用了不存在的共享字符串（第 " + number_text(index) + " 条，共享字符串表只有 " +
+                                           number_text(available) + " 条），文件可能已损坏");
+            entry.shared = true;
+            entry.number = static_cast<double>(index);
+        } else if (type == "inlineStr") {
+            const pugi::xml_node is = child_element(node, "is");
+            text = is ? string_item_text(is) : decode_escapes(value_text);
+        } else if (type == "str") {
+            text = decode_escapes(value_text);
+        } else if (type.empty() || type == "n") {
+            entry.number = number_value(row, column, value_text);
+            const std::string_view style = node.attribute("s").value();
+            std::size_t index = 0;
+            std::from_chars(style.data(), style.data() + style.size(), index);
+            entry.type = styles_.is_date(index) ? CellType::date : CellType::number;
+        } else if (type == "b") {
+            const std::string_view value = trimmed(value_text);
+            entry.type = CellType::boolean;
+            if (value == "1" || value == "true")
+                entry.number = 1;
+            else if (value != "0" && value != "false")
+                fail_cell(row, column, " 的逻辑值“" + std::string(value) + "”无法识别，文件可能已损坏");
+        } else if (type == "e") {
+            const std::string_view value = trimmed(value_text);
+            const auto known = std::find_if(std::begin(error_codes), std::end(error_codes),
+                                            [&](const ErrorCode& e) { return e.text == value; });
+            if (known == std::end(error_codes))
+                fail_cell(row, column,
+                          " 是本工具不认识的错误值“" + std::string(value) + "”；请在 Excel 中改正这个单元格的公式，或清除它");
+            entry.type = CellType::error;
+            entry.number = known->code;
+        } else if (type == "d") {
+            const std::string_view value = trimmed(value_text);
+            if (!parse_iso_date(value, system_, entry.number))
+                fail_cell(row, column, " 的日期“" + std::string(value) + "”无法识别，文件可能已损坏");
+            entry.type = CellType::date;
+        } else {
+            fail_cell(row, column, " 的类型“" + std::string(type) + "”无法识别，文件可能已损坏");
+        }
+
+        if (!text.empty()) {
+            if (sheet_.texts_.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
+                fail_part("文本过多");
+            entry.text_begin = static_cast<std::uint32_t>(sheet_.texts_.size());
+            entry.text_size = static_cast<std::uint32_t>(text.size());
+            sheet_.texts_ += text;
+        }
+
+        auto& entries = sheet_.entries_;
+        if (!entries.empty()) {
+            const Entry& last = entries.back();
+            if (entry.row < last.row || (entry.row == last.row && entry.column <= last.column))
+                sorted_ = false;
+        }
+        entries.push_back(entry);
+        sheet_.rows_ = std::max(sheet_.rows_, row + 1);
+        sheet_.columns_ = std::max(sheet_.columns_, column + 1);
+    }
+
+    Sheet& sheet_;
+    const std::string& path_;
+    const std::string& part_;
+    const Styles& styles_;
+    DateSystem system_;
+    std::size_t row_ = 0;
+    bool first_row_ = true;
+    bool sorted_ = true;
+};
+
+Sheet::Sheet(const ZipReader& package, std::string sheet_name, const std::string& part_name,
+             std::shared_ptr<const SharedStrings> strings, const Styles& styles, DateSystem date_system)
+    : name_(std::move(sheet_name)), strings_(std::move(strings))
+{
+    // A cell with a value takes at least 15 bytes of the part ("<c><v>1</v></c>"): room for
+    // every entry at once. Pages that are never written cost nothing.
+    zip_stat_t stat;
+    const long long index = package.index_of(part_name);
+    if (index >= 0 && zip_stat_index(package.handle(), static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+        (stat.valid & ZIP_STAT_SIZE))
+        entries_.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(stat.size, ZipReader::default_limit) / 15));
+
+    std::optional<Reader> reader;
+    reader.emplace(*this, package.path(), part_name, styles, date_system);
+    // Cell values are embedded in their elements to halve the nodes; a text of spaces alone is
+    // still text.
+    parse_in_pieces(
+        package, part_name, "sheetData", 1,
+        pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single,
+        [&](pugi::xml_node parent) { reader->rows_of(parent); },
+        [&] {
+            entries_.clear();
+            texts_.clear();
+            rows_ = columns_ = 0;
+            reader.emplace(*this, package.path(), part_name, styles, date_system);
         });
-        std::vector<Entry> unique;
-        unique.reserve(entries_.size());
-        for (const Entry& entry : entries_) {
-            if (!unique.empty() && unique.back().row == entry.row && unique.back().column == entry.column)
-                unique.back() = entry;
-            else
-                unique.push_back(entry);
-        }
-        entries_.swap(unique);
-    }
-
-    row_starts_.assign(rows_ + 1, 0);
-    std::size_t next = 0;
-    for (std::size_t r = 0; r <= rows_; ++r) {
-        while (next < entries_.size() && entries_[next].row < r)
-            ++next;
-        row_starts_[r] = static_cast<std::uint32_t>(next);
-    }
-}
-
-void Sheet::fail_cell(const Entry& entry, const std::string& reason) const
-{
-    throw Failure("工作表“" + name_ + "”的单元格 " + cell_name(entry.row, entry.column) + reason + "：" +
-                  workbook_path_);
-}
-
-double Sheet::number_value(const Entry& entry, std::string_view text) const
-{
-    const std::string_view digits = trimmed(text);
-    double value = 0;
-    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size() || !std::isfinite(value))
-        fail_cell(entry, " 的数值“" + std::string(text) + "”无法识别，文件可能已损坏");
-    return value;
+    reader->finish();
 }
 
 Cell Sheet::cell(std::size_t row, std::size_t column) const
@@ -297,68 +408,17 @@ Cell Sheet::cell(std::size_t row, std::size_t column) const
         return out;
     const auto first = entries_.begin() + row_starts_[row];
     const auto last = entries_.begin() + row_starts_[row + 1];
-    const auto found = std::lower_bound(first, last, column,
-                                        [](const Entry& e, std::size_t c) { return e.column < c; });
+    const auto found =
+        std::lower_bound(first, last, column, [](const Entry& e, std::size_t c) { return e.column < c; });
     if (found == last || found->column != column)
         return out;
 
-    const Entry& entry = *found;
-    const pugi::xml_node node = entry.node;
-    const std::string_view type = node.attribute("t").value();
-    const pugi::xml_node v = child_element(node, "v");
-    std::string scratch;
-    const std::string_view value_text = element_text(v, scratch);
-
-    if (type == "s") {
-        const std::string_view index_text = trimmed(value_text);
-        std::size_t index = 0;
-        const auto result = std::from_chars(index_text.data(), index_text.data() + index_text.size(), index);
-        if (result.ec != std::errc() || result.ptr != index_text.data() + index_text.size())
-            fail_cell(entry, " 的共享字符串编号“" + std::string(index_text) + "”无效，文件可能已损坏");
-        const std::string* text = strings_ ? strings_->at(index) : nullptr;
-        if (!text)
-            fail_cell(entry, " 引用了不存在的共享字符串（第 " + number_text(index) + " 条，共享字符串表只有 " +
-                                 number_text(strings_ ? strings_->size() : 0) + " 条），文件可能已损坏");
-        out.type = CellType::text;
-        out.text = *text;
-    } else if (type == "inlineStr") {
-        out.type = CellType::text;
-        const pugi::xml_node is = child_element(node, "is");
-        out.text = is ? string_item_text(is) : decode_escapes(value_text);
-    } else if (type == "str") {
-        out.type = CellType::text;
-        out.text = decode_escapes(value_text);
-    } else if (type.empty() || type == "n") {
-        out.number = number_value(entry, value_text);
-        const std::string_view style = node.attribute("s").value();
-        std::size_t index = 0;
-        std::from_chars(style.data(), style.data() + style.size(), index);
-        out.type = styles_ && styles_->is_date(index) ? CellType::date : CellType::number;
-    } else if (type == "b") {
-        const std::string value(trimmed(value_text));
-        out.type = CellType::boolean;
-        if (value == "1" || value == "true")
-            out.number = 1;
-        else if (value == "0" || value == "false")
-            out.number = 0;
-        else
-            fail_cell(entry, " 的逻辑值“" + value + "”无法识别，文件可能已损坏");
-    } else if (type == "e") {
-        const std::string value(trimmed(value_text));
-        const auto known = std::find_if(std::begin(error_codes), std::end(error_codes),
-                                        [&](const ErrorCode& e) { return e.text == value; });
-        if (known == std::end(error_codes))
-            fail_cell(entry, " 是本工具不认识的错误值“" + value + "”；请在 Excel 中改正这个单元格的公式，或清除它");
-        out.type = CellType::error;
-        out.number = known->code;
-    } else if (type == "d") {
-        const std::string value(trimmed(value_text));
-        if (!parse_iso_date(value, date_system_, out.number))
-            fail_cell(entry, " 的日期“" + value + "”无法识别，文件可能已损坏");
-        out.type = CellType::date;
-    } else {
-        fail_cell(entry, " 的类型“" + std::string(type) + "”无法识别，文件可能已损坏");
-    }
+    out.type = found->type;
+    out.number = found->number;
+    if (found->shared)
+        out.text = *strings_->at(static_cast<std::size_t>(found->number));
+    else
+        out.text.assign(texts_, found->text_begin, found->text_size);
     return out;
 }
 

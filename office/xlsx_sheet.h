@@ -41,39 +41,39 @@ struct Cell {
 // not extend the grid, whatever the dimension element claims.
 class Sheet {
 public:
-    // Reads the worksheet part part_name of package; the other arguments come from its workbook
-    // and are kept for the cells and for messages. Throws Failure.
+    // Reads the worksheet part part_name of package with its workbook's shared strings, styles
+    // and date system. Throws Failure naming the part, or the cell, whose content cannot be
+    // read.
     Sheet(const ZipReader& package, std::string sheet_name, const std::string& part_name,
-          std::shared_ptr<const SharedStrings> strings, std::shared_ptr<const Styles> styles,
-          DateSystem date_system);
+          std::shared_ptr<const SharedStrings> strings, const Styles& styles, DateSystem date_system);
 
     // The sheet's name as the workbook lists it.
     const std::string& name() const { return name_; }
     // One more than the highest row index, and column index, of a cell with a value.
     std::size_t rows() const { return rows_; }
     std::size_t columns() const { return columns_; }
-    // The cell at zero-based row and column; empty outside the cells that hold values. Throws
-    // Failure naming the cell when its content cannot be read.
+    // The cell at zero-based row and column; empty outside the cells that hold values.
     Cell cell(std::size_t row, std::size_t column) const;
 
 private:
+    // A cell with a value, decoded: a shared string keeps its index in number, any other text
+    // lies in texts_.
     struct Entry {
         std::uint32_t row;
         std::uint32_t column;
-        pugi::xml_node node;
+        std::uint32_t text_begin;
+        std::uint32_t text_size;
+        double number;
+        CellType type;
+        bool shared;
     };
-
-    [[noreturn]] void fail_cell(const Entry& entry, const std::string& reason) const;
-    double number_value(const Entry& entry, std::string_view text) const;
+    class Reader;
 
     std::string name_;
-    std::string workbook_path_;
-    std::unique_ptr<XmlPart> part_;
     std::shared_ptr<const SharedStrings> strings_;
-    std::shared_ptr<const Styles> styles_;
-    DateSystem date_system_;
-    // Cells with values, sorted by row and column; row_starts_[r] is row r's first entry.
+    // Sorted by row and column; row_starts_[r] is row r's first entry.
     std::vector<Entry> entries_;
+    std::string texts_;
     std::vector<std::uint32_t> row_starts_;
     std::size_t rows_ = 0;
     std::size_t columns_ = 0;

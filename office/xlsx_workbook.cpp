@@ -62,19 +62,16 @@ std::shared_ptr<const SharedStrings> read_shared_strings(const ZipReader& packag
 {
     if (!relationship)
         return std::make_shared<SharedStrings>();
-    XmlPart part;
-    // A shared string of spaces alone is still text.
-    load_xml_part(package, relationship->target, part, pugi::parse_default | pugi::parse_ws_pcdata_single);
-    return std::make_shared<SharedStrings>(part.root());
+    return std::make_shared<SharedStrings>(package, relationship->target);
 }
 
-std::shared_ptr<const Styles> read_styles(const ZipReader& package, const Relationship* relationship)
+Styles read_styles(const ZipReader& package, const Relationship* relationship)
 {
     if (!relationship)
-        return std::make_shared<Styles>();
+        return Styles();
     XmlPart part;
     load_xml_part(package, relationship->target, part);
-    return std::make_shared<Styles>(part.root());
+    return Styles(part.root());
 }
 
 } // namespace

@@ -1,0 +1,299 @@
+#include "office/xlsx_pieces.h"
+
+#include "office/failure.h"
+#include "office/xlsx_package.h"
+
+#include <zip.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace vandrel::office {
+
+namespace {
+
+// A part inflated a block at a time, with the size bound of ZipReader::read.
+class PartStream {
+public:
+    PartStream(const ZipReader& package, const std::string& part) : package_(package), part_(part)
+    {
+        const long long index = package.index_of(part);
+        if (index < 0)
+            throw Failure("工作簿缺少部件 " + part + "，文件可能已损坏：" + package.path());
+        file_ = zip_fopen_index(package.handle(), static_cast<zip_uint64_t>(index), 0);
+        if (!file_)
+            throw Failure("部件 " + part + " 无法读取：" + package.path() + "（" + zip_strerror(package.handle()) + "）");
+    }
+    ~PartStream() { zip_fclose(file_); }
+    PartStream(const PartStream&) = delete;
+    PartStream& operator=(const PartStream&) = delete;
+
+    // Appends the next block to out; false at the end of the part.
+    bool append_to(std::string& out)
+    {
+        const std::size_t old = out.size();
+        out.resize(old + block);
+        const zip_int64_t n = zip_fread(file_, out.data() + old, block);
+        if (n < 0) {
+            out.resize(old);
+            throw Failure("部件 " + part_ + " 已损坏：" + package_.path() + "（" + zip_file_strerror(file_) + "）");
+        }
+        out.resize(old + static_cast<std::size_t>(n));
+        total_ += static_cast<std::size_t>(n);
+        if (total_ > ZipReader::default_limit)
+            throw Failure("部件 " + part_ + " 解压后过大（超过 " + std::to_string(ZipReader::default_limit >> 20) +
+                          " MB），文件可能已损坏：" + package_.path());
+        return n > 0;
+    }
+
+private:
+    static constexpr std::size_t block = std::size_t{1} << 20;
+    const ZipReader& package_;
+    const std::string& part_;
+    zip_file_t* file_ = nullptr;
+    std::size_t total_ = 0;
+};
+
+struct Tag {
+    enum Kind { start, end, empty, other } kind = other;
+    std::string_view local;
+    std::size_t begin = 0;
+    std::size_t after = 0;
+};
+
+enum class Scan { tag, need_more, broken };
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+Scan skip_to(std::string_view text, std::size_t from, std::string_view marker, std::size_t& after)
+{
+    const auto found = text.find(marker, from);
+    if (found == std::string_view::npos)
+        return Scan::need_more;
+    after = found + marker.size();
+    return Scan::tag;
+}
+
+// The next piece of markup at or after at. need_more when the text ends before it does.
+Scan next_tag(std::string_view text, std::size_t at, Tag& tag)
+{
+    const void* found = at < text.size() ? std::memchr(text.data() + at, '<', text.size() - at) : nullptr;
+    if (!found)
+        return Scan::need_more;
+    tag.begin = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    tag.kind = Tag::other;
+    tag.local = {};
+    const std::string_view rest = text.substr(tag.begin);
+    if (rest.size() < 9)
+        return Scan::need_more;
+
+    if (rest.substr(0, 4) == "<!--")
+        return skip_to(text, tag.begin + 4, "-->", tag.after);
+    if (rest.substr(0, 9) == "<![CDATA[")
+        return skip_to(text, tag.begin + 9, "]]>", tag.after);
+    if (rest.substr(0, 2) == "<?")
+        return skip_to(text, tag.begin + 2, "?>", tag.after);
+    // A document type declaration could declare entities, which only a real parser expands.
+    if (rest[1] == '!')
+        return Scan::broken;
+
+    const bool closing = rest[1] == '/';
+    std::size_t i = tag.begin + (closing ? 2 : 1);
+    const std::size_t name_begin = i;
+    while (i < text.size() && !is_space(text[i]) && text[i] != '>' && text[i] != '/')
+        ++i;
+    std::string_view name = text.substr(name_begin, i - name_begin);
+    if (const auto colon = name.find(':'); colon != std::string_view::npos)
+        name = name.substr(colon + 1);
+    // Attribute values may hold '>' and '/', so quoted text is skipped whole.
+    char quote = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            break;
+        }
+    }
+    if (i >= text.size())
+        return Scan::need_more;
+    if (name.empty())
+        return Scan::broken;
+    tag.local = name;
+    tag.after = i + 1;
+    tag.kind = closing ? Tag::end : (text[i - 1] == '/' ? Tag::empty : Tag::start);
+    return Scan::tag;
+}
+
+// Only UTF-8 (or ASCII) text can be cut at the bytes where '<' stands.
+bool is_utf8_text(std::string_view xml)
+{
+    if (xml.size() >= 2 && ((xml[0] == '\xFF' && xml[1] == '\xFE') || (xml[0] == '\xFE' && xml[1] == '\xFF')))
+        return false;
+    if (xml.substr(0, 4).find('\0') != std::string_view::npos)
+        return false;
+    if (xml.substr(0, 5) != "<?xml")
+        return true;
+    const std::string_view declaration = xml.substr(0, xml.find("?>"));
+    const auto encoding = declaration.find("encoding");
+    if (encoding == std::string_view::npos)
+        return true;
+    std::string value;
+    for (std::size_t i = encoding + 8; i < declaration.size(); ++i) {
+        const char c = declaration[i];
+        if (c == '"' || c == '\'' || c == '=' || is_space(c)) {
+            if (!value.empty())
+                break;
+            continue;
+        }
+        value.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return value == "utf-8" || value == "utf8";
+}
+
+} // namespace
+
+bool stream_children(const ZipReader& package, const std::string& part, std::string_view container,
+                     int container_depth, std::size_t piece_size,
+                     const std::function<void(char*, std::size_t, std::size_t)>& piece, PartOutline& outline)
+{
+    outline = {};
+    PartStream in(package, part);
+    std::string window;
+    in.append_to(window);
+    if (!is_utf8_text(window))
+        return false;
+
+    const auto rest_of_part = [&](std::string& out) {
+        while (in.append_to(out)) {
+        }
+    };
+
+    // Down to the container; everything up to it is kept.
+    std::size_t at = 0;
+    Tag tag;
+    int depth = 0;
+    for (;;) {
+        const Scan scan = next_tag(window, at, tag);
+        if (scan == Scan::broken)
+            return false;
+        if (scan == Scan::need_more) {
+            if (in.append_to(window))
+                continue;
+            // The part ends without the container (or in the middle of a tag, which the check
+            // of the outline reports).
+            outline.text = std::move(window);
+            outline.cut_at = outline.text.size();
+            return true;
+        }
+        at = tag.after;
+        if (depth == container_depth && tag.local == container && tag.kind == Tag::empty) {
+            outline.text = std::move(window);
+            rest_of_part(outline.text);
+            outline.cut_at = outline.text.size();
+            return true;
+        }
+        if (tag.kind == Tag::start) {
+            if (depth == container_depth && tag.local == container)
+                break;
+            ++depth;
+        } else if (tag.kind == Tag::end) {
+            --depth;
+        }
+    }
+
+    outline.text = window.substr(0, at);
+    outline.cut_at = at;
+    std::size_t base = at;
+    window.erase(0, at);
+    at = 0;
+
+    // The children: a piece ends after one of them once it is large enough, and the window keeps
+    // only what follows it.
+    depth = 0;
+    for (;;) {
+        const Scan scan = next_tag(window, at, tag);
+        if (scan == Scan::broken)
+            return false;
+        if (scan == Scan::need_more) {
+            if (!in.append_to(window))
+                return false;
+            continue;
+        }
+        at = tag.after;
+        if (tag.kind == Tag::start) {
+            ++depth;
+            continue;
+        }
+        if (tag.kind == Tag::end) {
+            if (depth == 0) {
+                if (tag.begin > 0)
+                    piece(window.data(), tag.begin, base);
+                outline.cut_size = base + tag.begin - outline.cut_at;
+                outline.text.append(window, tag.begin);
+                rest_of_part(outline.text);
+                return true;
+            }
+            --depth;
+        }
+        if (depth == 0 && tag.kind != Tag::other && at >= piece_size) {
+            piece(window.data(), at, base);
+            window.erase(0, at);
+            base += at;
+            at = 0;
+        }
+    }
+}
+
+void parse_in_pieces(const ZipReader& package, const std::string& part, std::string_view container,
+                     int container_depth, unsigned options, const std::function<void(pugi::xml_node)>& children,
+                     const std::function<void()>& restart)
+{
+    // Pieces this large keep each tree small and the parser's memory warm.
+    constexpr std::size_t piece_size = std::size_t{1} << 20;
+    const std::string& path = package.path();
+    {
+        pugi::xml_document document;
+        PartOutline outline;
+        const bool cut = stream_children(
+            package, part, container, container_depth, piece_size,
+            [&](char* data, std::size_t size, std::size_t offset) {
+                const auto result = document.load_buffer_inplace(data, size, options | pugi::parse_fragment);
+                if (!result)
+                    throw Failure(malformed_part_message(path, part, result.description(),
+                                                         result.offset + static_cast<std::ptrdiff_t>(offset)));
+                children(document);
+            },
+            outline);
+        if (cut) {
+            const auto result = document.load_buffer_inplace(outline.text.data(), outline.text.size(), pugi::parse_default);
+            if (!result) {
+                auto offset = static_cast<std::size_t>(result.offset);
+                if (offset >= outline.cut_at)
+                    offset += outline.cut_size;
+                throw Failure(malformed_part_message(path, part, result.description(), static_cast<std::ptrdiff_t>(offset)));
+            }
+            if (!document.document_element())
+                throw Failure("工作簿的部件 " + part + " 已损坏（没有内容）：" + path);
+            return;
+        }
+    }
+
+    restart();
+    XmlPart whole;
+    load_xml_part(package, part, whole, options);
+    pugi::xml_node parent = whole.root();
+    if (container_depth == 1)
+        parent = child_element(parent, container);
+    else if (!is_element(parent, container))
+        parent = {};
+    children(parent);
+}
+
+} // namespace vandrel::office
