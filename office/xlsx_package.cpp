@@ -50,12 +50,28 @@ std::string percent_decoded(std::string_view text)
 
 } // namespace
 
-std::string malformed_part_message(const std::string& path, const std::string& part, const char* description,
+std::string malformed_part_message(const std::string& path, const std::string& part, pugi::xml_parse_status status,
                                    std::ptrdiff_t offset)
 {
+    const char* reason = "无法解析";
+    switch (status) {
+    case pugi::status_bad_start_element: reason = "开始标记有误"; break;
+    case pugi::status_bad_attribute: reason = "属性有误"; break;
+    case pugi::status_bad_end_element: reason = "结束标记有误"; break;
+    case pugi::status_end_element_mismatch: reason = "开始标记与结束标记不配对"; break;
+    case pugi::status_unrecognized_tag: reason = "无法识别的标记"; break;
+    case pugi::status_bad_pi: reason = "处理指令有误"; break;
+    case pugi::status_bad_comment: reason = "注释有误"; break;
+    case pugi::status_bad_cdata: reason = "CDATA 段有误"; break;
+    case pugi::status_bad_doctype: reason = "文档类型声明有误"; break;
+    case pugi::status_bad_pcdata: reason = "文本内容有误"; break;
+    case pugi::status_no_document_element: reason = "没有根元素"; break;
+    case pugi::status_out_of_memory: reason = "内存不足"; break;
+    default: break;
+    }
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, offset).ptr;
-    return "工作簿的部件 " + part + " 已损坏（XML 格式错误：" + description + "，在第 " + std::string(digits, end) +
+    return "工作簿的部件 " + part + " 已损坏（XML 格式错误：" + reason + "，在第 " + std::string(digits, end) +
            " 字节处）：" + path;
 }
 
@@ -68,7 +84,7 @@ void load_xml_part(const ZipReader& package, const std::string& name, XmlPart& o
     const pugi::xml_parse_result result =
         out.document.load_buffer_inplace(out.buffer.data(), out.buffer.size(), options, pugi::encoding_auto);
     if (!result)
-        throw Failure(malformed_part_message(package.path(), name, result.description(), result.offset));
+        throw Failure(malformed_part_message(package.path(), name, result.status, result.offset));
     if (!out.document.document_element())
         throw Failure("工作簿的部件 " + name + " 已损坏（没有内容）：" + package.path());
 }

@@ -29,8 +29,8 @@ void load_xml_part(const ZipReader& package, const std::string& name, XmlPart& o
                    unsigned options = pugi::parse_default);
 
 // The message for a part that is not well-formed XML: the file, the part, the parser's reason
-// and the byte offset.
-std::string malformed_part_message(const std::string& path, const std::string& part, const char* description,
+// in Chinese and the byte offset in the part.
+std::string malformed_part_message(const std::string& path, const std::string& part, pugi::xml_parse_status status,
                                    std::ptrdiff_t offset);
 
 // An element's name without its namespace prefix: writers may prefix SpreadsheetML elements

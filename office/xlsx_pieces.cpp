@@ -266,7 +266,7 @@ void parse_in_pieces(const ZipReader& package, const std::string& part, std::str
             [&](char* data, std::size_t size, std::size_t offset) {
                 const auto result = document.load_buffer_inplace(data, size, options | pugi::parse_fragment);
                 if (!result)
-                    throw Failure(malformed_part_message(path, part, result.description(),
+                    throw Failure(malformed_part_message(path, part, result.status,
                                                          result.offset + static_cast<std::ptrdiff_t>(offset)));
                 children(document);
             },
@@ -277,7 +277,7 @@ void parse_in_pieces(const ZipReader& package, const std::string& part, std::str
                 auto offset = static_cast<std::size_t>(result.offset);
                 if (offset >= outline.cut_at)
                     offset += outline.cut_size;
-                throw Failure(malformed_part_message(path, part, result.description(), static_cast<std::ptrdiff_t>(offset)));
+                throw Failure(malformed_part_message(path, part, result.status, static_cast<std::ptrdiff_t>(offset)));
             }
             if (!document.document_element())
                 throw Failure("工作簿的部件 " + part + " 已损坏（没有内容）：" + path);

@@ -47,7 +47,7 @@ bool has_value(pugi::xml_node cell, std::string_view type)
     return v && !trimmed(element_text(v, scratch)).empty();
 }
 
-std::string number_text(std::size_t n)
+std::string decimal(std::size_t n)
 {
     char buffer[24];
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, n).ptr);
@@ -156,7 +156,7 @@ std::string cell_name(std::size_t row, std::size_t column)
     std::string letters;
     for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26)
         letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-    return letters + number_text(row + 1);
+    return letters + decimal(row + 1);
 }
 
 bool parse_cell_reference(std::string_view text, std::size_t& row, std::size_t& column)
@@ -266,7 +266,7 @@ private:
                     fail_part("单元格引用“" + std::string(ref) + "”无效");
             } else if (!first_cell) {
                 if (++column >= max_sheet_columns)
-                    fail_part("第 " + number_text(row_ + 1) + " 行的列数超过 16384");
+                    fail_part("第 " + decimal(row_ + 1) + " 行的列数超过 16384");
             }
             first_cell = false;
             read_cell(cell, cell_row, column);
@@ -303,8 +303,8 @@ private:
                 fail_cell(row, column, " 的共享字符串编号“" + std::string(index_text) + "”无效，文件可能已损坏");
             const std::size_t available = sheet_.strings_ ? sheet_.strings_->size() : 0;
             if (index >= available)
-                fail_cell(row, column, " 引用了不存在的共享字符串（第 " + number_text(index) + " 条，共享字符串表只有 " +
-                                           number_text(available) + " 条），文件可能已损坏");
+                fail_cell(row, column, " 引用了不存在的共享字符串（第 " + decimal(index) + " 条，共享字符串表只有 " +
+                                           decimal(available) + " 条），文件可能已损坏");
             entry.shared = true;
             entry.number = static_cast<double>(index);
         } else if (type == "inlineStr") {

@@ -338,6 +338,101 @@ TEST(XlsxSheet, CellReferences)
     EXPECT_EQ(vandrel::office::cell_name(0, 26), "AA1");
 }
 
+TEST(XlsxSheet, LargePartsReadAcrossPieces)
+{
+    // Well over the size of one piece, in both the sheet and the shared strings; every third
+    // row has no r and every cell of column B none either, so positions carry across pieces.
+    constexpr int rows = 30000;
+    std::string sheet_rows;
+    std::string strings;
+    for (int r = 1; r <= rows; ++r) {
+        const std::string n = std::to_string(r);
+        sheet_rows += (r % 3 == 0 ? std::string("<row>") : "<row r=\"" + n + "\">") + "<c r=\"A" + n +
+                      "\" t=\"s\"><v>" + std::to_string(r - 1) + "</v></c><c><v>" + n +
+                      "</v></c><c r=\"C" + n + "\" t=\"inlineStr\"><is><t>行" + n + "</t></is></c></row>";
+        strings += "<si><t>字符串 " + n + " 的内容比较长，以便超过一块</t></si>";
+    }
+    TempDir dir;
+    const std::string path = dir.file("large.xlsx");
+    write_package(path, single_sheet(sheet_rows, strings));
+    const Sheet sheet = Workbook(path).sheet("替换信息");
+    ASSERT_EQ(sheet.rows(), static_cast<std::size_t>(rows));
+    ASSERT_EQ(sheet.columns(), 3u);
+    for (int r = 1; r <= rows; ++r) {
+        const std::string n = std::to_string(r);
+        ASSERT_EQ(row_of(sheet, static_cast<std::size_t>(r - 1)),
+                  (Row{"t:字符串 " + n + " 的内容比较长，以便超过一块", "n:" + n, "t:行" + n}))
+            << r;
+    }
+}
+
+TEST(XlsxSheet, MarkupAroundTheRows)
+{
+    struct Case {
+        const char* name;
+        std::string worksheet;
+        Row first_row;
+    } cases[] = {
+        {"comments, processing instructions and CDATA between and inside rows",
+         std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"") + std::string(main_ns) +
+             "\"><!-- <sheetData> --><sheetData><!-- </sheetData> --><?pi x?><row r=\"1\"><c r=\"A1\" "
+             "t=\"inlineStr\"><is><t><![CDATA[</row></sheetData>]]></t></is></c><c r=\"B1\" "
+             "t=\"str\"><f>A1/2&gt;1</f><v>a&lt;b</v></c></row></sheetData></worksheet>",
+         {"t:</row></sheetData>", "t:a<b"}},
+        {"quoted > and / in attributes",
+         std::string("<worksheet xmlns=\"") + std::string(main_ns) +
+             "\"><sheetData><row r=\"1\" x:odd='a>b/' ><c r=\"A1\" t=\"str\" y=\"/>\"><v>ok</v></c></row>"
+             "</sheetData></worksheet>",
+         {"t:ok"}},
+        {"a document type declaration",
+         std::string("<!DOCTYPE worksheet><worksheet xmlns=\"") + std::string(main_ns) +
+             "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>",
+         {"n:1"}},
+        {"another element with sheetData in its name before the rows",
+         std::string("<worksheet xmlns=\"") + std::string(main_ns) +
+             "\"><sheetDataX/><sheetPr><sheetData/></sheetPr><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"
+             "</sheetData></worksheet>",
+         {"n:2"}},
+        {"no sheetData at all", std::string("<worksheet xmlns=\"") + std::string(main_ns) + "\"/>", {}},
+        {"an empty sheetData", std::string("<worksheet xmlns=\"") + std::string(main_ns) + "\"><sheetData/></worksheet>",
+         {}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("markup.xlsx");
+        write_package(path, workbook_package({{"替换信息", c.worksheet}}));
+        const Sheet sheet = Workbook(path).sheet("替换信息");
+        if (c.first_row.empty())
+            EXPECT_EQ(sheet.rows(), 0u) << c.name;
+        else
+            EXPECT_EQ(row_of(sheet, 0), c.first_row) << c.name;
+    }
+}
+
+TEST(XlsxSheet, Utf16WorksheetIsReadWhole)
+{
+    const std::string utf8 = worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>中文</t></is></c></row>");
+    // UTF-16LE with a byte order mark; every character here is in the BMP.
+    std::string utf16 = "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        unsigned code = byte;
+        if (byte >= 0xE0) {
+            code = ((byte & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                   (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            i += 3;
+        } else {
+            ++i;
+        }
+        utf16.push_back(static_cast<char>(code & 0xFF));
+        utf16.push_back(static_cast<char>(code >> 8));
+    }
+    TempDir dir;
+    const std::string path = dir.file("utf16.xlsx");
+    write_package(path, workbook_package({{"替换信息", utf16}}));
+    EXPECT_EQ(row_of(Workbook(path).sheet("替换信息"), 0), Row{"t:中文"});
+}
+
 TEST(XlsxFailures, Packages)
 {
     TempDir dir;
@@ -368,6 +463,17 @@ TEST(XlsxFailures, Packages)
     const std::string broken_sheet = dir.file("broken-sheet.xlsx");
     write_package(broken_sheet, broken_parts);
 
+    const std::string cut_sheet = dir.file("cut-sheet.xlsx");
+    // Cut off inside its first row.
+    const std::string whole_sheet = worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    write_package(cut_sheet, workbook_package({{"替换信息", whole_sheet.substr(0, whole_sheet.find("<row") + 20)}}));
+    const std::string broken_row = dir.file("broken-row.xlsx");
+    write_package(broken_row, single_sheet("<row r=\"1\"><c r=\"A1\"><v>1</c></row>"));
+    Package unclosed_root = single_sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    unclosed_root["xl/worksheets/sheet1.xml"] += "<extra>";
+    const std::string broken_outline = dir.file("broken-outline.xlsx");
+    write_package(broken_outline, unclosed_root);
+
     Package without_sheet = single_sheet("");
     without_sheet.erase("xl/worksheets/sheet1.xml");
     const std::string missing_sheet_part = dir.file("missing-part.xlsx");
@@ -395,6 +501,9 @@ TEST(XlsxFailures, Packages)
         {binary_workbook, {".xlsb", binary_workbook}},
         {broken_sheet, {"xl/worksheets/sheet1.xml", "已损坏", "XML 格式错误", broken_sheet}},
         {missing_sheet_part, {"缺少部件 xl/worksheets/sheet1.xml", missing_sheet_part}},
+        {cut_sheet, {"部件 xl/worksheets/sheet1.xml 已损坏（XML 格式错误", cut_sheet}},
+        {broken_row, {"部件 xl/worksheets/sheet1.xml 已损坏（XML 格式错误", "字节处"}},
+        {broken_outline, {"部件 xl/worksheets/sheet1.xml 已损坏（XML 格式错误"}},
         {broken_strings, {"xl/sharedStrings.xml", "已损坏", broken_strings}},
         {broken_workbook, {"xl/workbook.xml", "已损坏", broken_workbook}},
     };
