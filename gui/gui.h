@@ -48,25 +48,45 @@ public:
     // Deletes the whole content of the info pane.
     void info_clear();
 
+    // The main window, as passed in.
     QMainWindow* root;
+    // The window's menu bar, holding fileMenu.
     QMenuBar* menuBar;
+    // "文件": "生成模板示例", a separator, "查看说明文档".
     QMenu* fileMenu;
+    // "Word模板", grid row 1, column 1.
     QLabel* l1;
+    // The chosen template path, or its prompt; the only record of the choice.
     QString word_text;
+    // Shows word_text, grid row 1, column 2.
     PathLabel* word_change_window;
+    // "Excel替换信息表", grid row 2, column 1.
     QLabel* l2;
+    // The chosen workbook path, or its prompt; the only record of the choice.
     QString excel_text;
+    // Shows excel_text, grid row 2, column 2.
     PathLabel* excel_change_window;
+    // "选择 Word文件" (func_word), grid row 1, column 3.
     QPushButton* b2;
+    // "选择Excel文件" (func_excel), grid row 2, column 3.
     QPushButton* b1;
+    // "开始" (func_start) at (20, 80).
     QPushButton* Button_Serch;
+    // "清空显示" (func_push) at (150, 80).
     QPushButton* Button_push;
+    // "输出 日期/时间 格式选择" at (300, 80).
     QLabel* lb_re_date;
+    // The 13 date/time format names, in order.
     QStringList lb_re_date_List;
+    // The read-only format selector at (300, 100); its current text is the chosen format.
     QComboBox* lb_re_date_Combo;
+    // "退出程序" (func_quit) at (570, 80).
     QPushButton* Button_quit;
+    // The frame "程序运行信息" at (20, 120) around info_window.
     QGroupBox* info_label;
+    // The info pane: the start-up notice, then the log lines.
     QPlainTextEdit* info_window;
+    // The start-up notice.
     QString show_str;
 
     // The client area below the menu bar, parent of every placed widget.

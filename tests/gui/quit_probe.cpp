@@ -54,7 +54,7 @@ int main(int argc, char** argv)
             QTimer::singleShot(50, action.master, [&action] { action.master->close(); });
         } else if (std::strcmp(scenario, "waiting") == 0) {
             // A command is blocked on a UI call at the moment the window goes and the loop ends.
-            QTimer::singleShot(0, action.master, [&action] {
+            QTimer::singleShot(0, [&action] {
                 vandrel::Action::thread_gui([&action] { action.func_push(); });
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 delete action.master;
