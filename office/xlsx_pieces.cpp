@@ -47,6 +47,8 @@ public:
     }
 
 private:
+    // Each block makes about one piece: small enough to keep the tree of a piece small, large
+    // enough to keep the parser's memory warm.
     static constexpr std::size_t block = std::size_t{1} << 20;
     const ZipReader& package_;
     const std::string& part_;
@@ -87,13 +89,21 @@ Scan next_tag(std::string_view text, std::size_t at, Tag& tag)
     tag.kind = Tag::other;
     tag.local = {};
     const std::string_view rest = text.substr(tag.begin);
-    if (rest.size() < 9)
-        return Scan::need_more;
-
-    if (rest.substr(0, 4) == "<!--")
+    // Whether rest starts with marker; unknown while rest is a shorter beginning of it.
+    bool unknown = false;
+    const auto starts_with = [&](std::string_view marker) {
+        if (rest.size() < marker.size()) {
+            unknown = unknown || marker.substr(0, rest.size()) == rest;
+            return false;
+        }
+        return rest.substr(0, marker.size()) == marker;
+    };
+    if (starts_with("<!--"))
         return skip_to(text, tag.begin + 4, "-->", tag.after);
-    if (rest.substr(0, 9) == "<![CDATA[")
+    if (starts_with("<![CDATA["))
         return skip_to(text, tag.begin + 9, "]]>", tag.after);
+    if (unknown || rest.size() < 2)
+        return Scan::need_more;
     if (rest.substr(0, 2) == "<?")
         return skip_to(text, tag.begin + 2, "?>", tag.after);
     // A document type declaration could declare entities, which only a real parser expands.
@@ -160,8 +170,8 @@ bool is_utf8_text(std::string_view xml)
 } // namespace
 
 bool stream_children(const ZipReader& package, const std::string& part, std::string_view container,
-                     int container_depth, std::size_t piece_size,
-                     const std::function<void(char*, std::size_t, std::size_t)>& piece, PartOutline& outline)
+                     std::string_view child, int container_depth,
+                     const std::function<bool(char*, std::size_t, std::size_t)>& piece, PartOutline& outline)
 {
     outline = {};
     PartStream in(package, part);
@@ -170,12 +180,7 @@ bool stream_children(const ZipReader& package, const std::string& part, std::str
     if (!is_utf8_text(window))
         return false;
 
-    const auto rest_of_part = [&](std::string& out) {
-        while (in.append_to(out)) {
-        }
-    };
-
-    // Down to the container; everything up to it is kept.
+    // Down to the container, tag by tag; everything up to it is kept.
     std::size_t at = 0;
     Tag tag;
     int depth = 0;
@@ -195,7 +200,8 @@ bool stream_children(const ZipReader& package, const std::string& part, std::str
         at = tag.after;
         if (depth == container_depth && tag.local == container && tag.kind == Tag::empty) {
             outline.text = std::move(window);
-            rest_of_part(outline.text);
+            while (in.append_to(outline.text)) {
+            }
             outline.cut_at = outline.text.size();
             return true;
         }
@@ -208,67 +214,57 @@ bool stream_children(const ZipReader& package, const std::string& part, std::str
         }
     }
 
+    // The children are cut after the last end tag of a child in each block, found as text: a
+    // cut that falls inside a comment or CDATA section leaves a piece that does not parse, and
+    // the caller then parses the part whole.
+    const std::size_t name_begin = tag.begin + 1;
+    const std::string prefix =
+        window.substr(name_begin, static_cast<std::size_t>(tag.local.data() - window.data()) - name_begin);
+    const std::string child_end = "</" + prefix + std::string(child) + ">";
+    const std::string container_end = "</" + prefix + std::string(container) + ">";
+
     outline.text = window.substr(0, at);
     outline.cut_at = at;
     std::size_t base = at;
     window.erase(0, at);
-    at = 0;
-
-    // The children: a piece ends after one of them once it is large enough, and the window keeps
-    // only what follows it.
-    depth = 0;
     for (;;) {
-        const Scan scan = next_tag(window, at, tag);
-        if (scan == Scan::broken)
-            return false;
-        if (scan == Scan::need_more) {
-            if (!in.append_to(window))
+        if (in.append_to(window)) {
+            const auto last = window.rfind(child_end);
+            if (last == std::string::npos)
+                continue;
+            const std::size_t cut = last + child_end.size();
+            if (!piece(window.data(), cut, base))
                 return false;
+            window.erase(0, cut);
+            base += cut;
             continue;
         }
-        at = tag.after;
-        if (tag.kind == Tag::start) {
-            ++depth;
-            continue;
-        }
-        if (tag.kind == Tag::end) {
-            if (depth == 0) {
-                if (tag.begin > 0)
-                    piece(window.data(), tag.begin, base);
-                outline.cut_size = base + tag.begin - outline.cut_at;
-                outline.text.append(window, tag.begin);
-                rest_of_part(outline.text);
-                return true;
-            }
-            --depth;
-        }
-        if (depth == 0 && tag.kind != Tag::other && at >= piece_size) {
-            piece(window.data(), at, base);
-            window.erase(0, at);
-            base += at;
-            at = 0;
-        }
+        const auto end = window.find(container_end);
+        if (end == std::string::npos)
+            return false;
+        if (end > 0 && !piece(window.data(), end, base))
+            return false;
+        outline.cut_size = base + end - outline.cut_at;
+        outline.text.append(window, end);
+        return true;
     }
 }
 
 void parse_in_pieces(const ZipReader& package, const std::string& part, std::string_view container,
-                     int container_depth, unsigned options, const std::function<void(pugi::xml_node)>& children,
-                     const std::function<void()>& restart)
+                     std::string_view child, int container_depth, unsigned options,
+                     const std::function<void(pugi::xml_node)>& children, const std::function<void()>& restart)
 {
-    // Pieces this large keep each tree small and the parser's memory warm.
-    constexpr std::size_t piece_size = std::size_t{1} << 20;
     const std::string& path = package.path();
     {
         pugi::xml_document document;
         PartOutline outline;
         const bool cut = stream_children(
-            package, part, container, container_depth, piece_size,
-            [&](char* data, std::size_t size, std::size_t offset) {
-                const auto result = document.load_buffer_inplace(data, size, options | pugi::parse_fragment);
-                if (!result)
-                    throw Failure(malformed_part_message(path, part, result.status,
-                                                         result.offset + static_cast<std::ptrdiff_t>(offset)));
+            package, part, container, child, container_depth,
+            [&](char* data, std::size_t size, std::size_t) {
+                if (!document.load_buffer_inplace(data, size, options | pugi::parse_fragment))
+                    return false;
                 children(document);
+                return true;
             },
             outline);
         if (cut) {

@@ -22,15 +22,17 @@ struct PartOutline {
     std::size_t cut_size = 0;
 };
 
-// Hands piece(data, size, offset) the content of the first element named container (local name)
-// at depth container_depth (0 for the root) in consecutive pieces of whole child elements of
-// about piece_size bytes each (data may be parsed in place), and fills outline. Returns false
+// Hands piece(data, size, offset) the content of the first element named container (a local
+// name) at depth container_depth (0 for the root), a piece at a time: each piece ends after an end
+// tag of an element named child, offset is where it starts in the part, and data may be parsed in
+// place. piece returns false when its piece does not parse, and so does this function then, or
 // when the markup is not plain enough to be cut (a tag that never closes, a document type
-// declaration, another encoding than UTF-8); the caller then parses the whole part, which also
-// reports the precise error. Throws Failure when the part cannot be read.
+// declaration, another encoding than UTF-8): the caller then parses the whole part, which also
+// reports the precise error. Fills outline on success. Throws Failure when the part cannot be
+// read.
 bool stream_children(const ZipReader& package, const std::string& part, std::string_view container,
-                     int container_depth, std::size_t piece_size,
-                     const std::function<void(char*, std::size_t, std::size_t)>& piece, PartOutline& outline);
+                     std::string_view child, int container_depth,
+                     const std::function<bool(char*, std::size_t, std::size_t)>& piece, PartOutline& outline);
 
 // Parses part with pugixml options: children(parent) is called for each piece of children of
 // the container (parent is then a document holding that piece), and the rest of the part is
@@ -38,7 +40,7 @@ bool stream_children(const ZipReader& package, const std::string& part, std::str
 // forget what the pieces gave, then children(container element) once. Throws Failure naming the
 // part and the byte offset when the part is not well-formed.
 void parse_in_pieces(const ZipReader& package, const std::string& part, std::string_view container,
-                     int container_depth, unsigned options, const std::function<void(pugi::xml_node)>& children,
-                     const std::function<void()>& restart);
+                     std::string_view child, int container_depth, unsigned options,
+                     const std::function<void(pugi::xml_node)>& children, const std::function<void()>& restart);
 
 } // namespace vandrel::office

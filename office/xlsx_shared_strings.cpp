@@ -54,14 +54,14 @@ void append_utf8(std::string& out, unsigned long code)
 
 } // namespace
 
-std::string decode_escapes(std::string_view text)
+void append_decoded(std::string& out, std::string_view text)
 {
     std::size_t at = text.find("_x");
-    if (at == std::string_view::npos)
-        return std::string(text);
-
-    std::string out(text.substr(0, at));
-    out.reserve(text.size());
+    if (at == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += text.substr(0, at);
     while (at < text.size()) {
         const long unit = escape_at(text, at);
         if (unit < 0) {
@@ -86,6 +86,12 @@ std::string decode_escapes(std::string_view text)
         }
         at += 7;
     }
+}
+
+std::string decode_escapes(std::string_view text)
+{
+    std::string out;
+    append_decoded(out, text);
     return out;
 }
 
@@ -104,9 +110,14 @@ std::string string_item_text(pugi::xml_node item)
     std::string out;
     std::string raw;
     const auto add = [&](pugi::xml_node t) {
+        if (!t.first_child()) {
+            // The usual case: the text is embedded in the element, or there is none.
+            append_decoded(out, t.value());
+            return;
+        }
         raw.clear();
         append_element_text(t, raw);
-        out += decode_escapes(raw);
+        append_decoded(out, raw);
     };
     for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling()) {
         if (is_element(child, "t"))
@@ -122,7 +133,7 @@ SharedStrings::SharedStrings(const ZipReader& package, const std::string& part)
     // A string of spaces alone is still text; texts embedded in their elements halve the nodes
     // of a large table.
     parse_in_pieces(
-        package, part, "sst", 0, pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single,
+        package, part, "sst", "si", 0, pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single,
         [&](pugi::xml_node parent) {
             for (pugi::xml_node item = parent.first_child(); item; item = item.next_sibling())
                 if (is_element(item, "si"))

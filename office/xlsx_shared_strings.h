@@ -16,6 +16,8 @@ namespace vandrel::office {
 // Decodes the _xHHHH_ escapes of spreadsheet text (Excel stores a carriage return as _x000D_);
 // _x005F_ is the underscore itself, so _x005F_x000D_ is the literal text _x000D_.
 std::string decode_escapes(std::string_view text);
+// The same, appending to out.
+void append_decoded(std::string& out, std::string_view text);
 
 // The text of a string item (si or is): its plain text or the texts of all its runs joined;
 // phonetic runs (rPh) are not text. Escapes are decoded.

@@ -389,7 +389,7 @@ Sheet::Sheet(const ZipReader& package, std::string sheet_name, const std::string
     // Cell values are embedded in their elements to halve the nodes; a text of spaces alone is
     // still text.
     parse_in_pieces(
-        package, part_name, "sheetData", 1,
+        package, part_name, "sheetData", "row", 1,
         pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single,
         [&](pugi::xml_node parent) { reader->rows_of(parent); },
         [&] {
