@@ -2,6 +2,8 @@
 
 #include "app/choosers.h"
 
+#include <QTimer>
+
 #include <cstdio>
 #include <mutex>
 
@@ -19,6 +21,16 @@ std::string to_utf8(const QString& text)
     return text.toStdString();
 }
 
+// A command logging line after line would otherwise have the pane repainted once per line, which
+// costs more than the line itself; the text goes in at once, the picture follows within 30 ms.
+void repaint_soon(QWidget* pane)
+{
+    if (!pane->updatesEnabled())
+        return;
+    pane->setUpdatesEnabled(false);
+    QTimer::singleShot(30, pane, [pane] { pane->setUpdatesEnabled(true); });
+}
+
 } // namespace
 
 QtUi::QtUi(GUI& gui) : window_(gui.root), gui_(gui) {}
@@ -26,7 +38,10 @@ QtUi::QtUi(GUI& gui) : window_(gui.root), gui_(gui) {}
 void QtUi::append(std::string_view text)
 {
     const QString shown = from_utf8(text);
-    on_ui([&](GUI& gui) { gui.info_append(shown); });
+    on_ui([&](GUI& gui) {
+        repaint_soon(gui.info_window);
+        gui.info_append(shown);
+    });
 }
 
 std::string QtUi::word_path()

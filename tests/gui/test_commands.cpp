@@ -126,6 +126,8 @@ private slots:
         QScrollBar* bar = app.gui().info_window->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
+        // Repainting is deferred while lines pour in, never left off.
+        QTRY_VERIFY(app.gui().info_window->updatesEnabled());
     }
 
     void readsTheWindow()
