@@ -1,6 +1,7 @@
 #include "batch/number_text.h"
 
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -9,58 +10,64 @@ namespace vandrel {
 std::string number_text(double value)
 {
     // The shortest round-trip digits come from to_chars; only their layout is ours.
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    char scientific[32];
+    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                          std::chars_format::scientific).ptr;
 
-    std::size_t at = 0;
-    const bool negative = scientific[at] == '-';
+    const char* at = scientific;
+    const bool negative = *at == '-';
     if (negative)
         ++at;
-    const auto e = scientific.find('e', at);
-    std::string digits;
-    for (std::size_t i = at; i < e; ++i)
-        if (scientific[i] != '.')
-            digits.push_back(scientific[i]);
+    char digits[20];
+    std::size_t count = 0;
+    for (; *at != 'e'; ++at)
+        if (*at != '.')
+            digits[count++] = *at;
+    ++at;
     int exponent = 0;
-    const char* exponent_from = scientific.data() + e + 1;
-    if (*exponent_from == '+')
-        ++exponent_from;
-    std::from_chars(exponent_from, scientific.data() + scientific.size(), exponent);
+    std::from_chars(*at == '+' ? at + 1 : at, end, exponent);
 
-    std::string out = negative ? "-" : "";
+    // At most 17 digits, 15 zeros after them or 4 before them, a sign, a point and an exponent.
+    char out[48];
+    std::size_t n = 0;
+    if (negative)
+        out[n++] = '-';
     if (exponent >= -4 && exponent <= 15) {
         if (exponent >= 0) {
             const auto whole = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() <= whole) {
-                out += digits;
-                out.append(whole - digits.size(), '0');
-                out += ".0";
+            for (std::size_t i = 0; i < whole; ++i)
+                out[n++] = i < count ? digits[i] : '0';
+            out[n++] = '.';
+            if (count > whole) {
+                std::memcpy(out + n, digits + whole, count - whole);
+                n += count - whole;
             } else {
-                out.append(digits, 0, whole);
-                out += '.';
-                out.append(digits, whole);
+                out[n++] = '0';
             }
         } else {
-            out += "0.";
-            out.append(static_cast<std::size_t>(-exponent - 1), '0');
-            out += digits;
+            out[n++] = '0';
+            out[n++] = '.';
+            for (int i = -1; i > exponent; --i)
+                out[n++] = '0';
+            std::memcpy(out + n, digits, count);
+            n += count;
         }
-        return out;
+        return std::string(out, n);
     }
 
-    out += digits[0];
-    if (digits.size() > 1) {
-        out += '.';
-        out.append(digits, 1);
+    out[n++] = digits[0];
+    if (count > 1) {
+        out[n++] = '.';
+        std::memcpy(out + n, digits + 1, count - 1);
+        n += count - 1;
     }
-    out += exponent < 0 ? "e-" : "e+";
+    out[n++] = 'e';
+    out[n++] = exponent < 0 ? '-' : '+';
     const int magnitude = exponent < 0 ? -exponent : exponent;
     if (magnitude < 10)
-        out += '0';
-    char exponent_buffer[8];
-    out.append(exponent_buffer, std::to_chars(exponent_buffer, exponent_buffer + sizeof exponent_buffer, magnitude).ptr);
-    return out;
+        out[n++] = '0';
+    n = static_cast<std::size_t>(std::to_chars(out + n, out + sizeof out, magnitude).ptr - out);
+    return std::string(out, n);
 }
 
 } // namespace vandrel

@@ -6,6 +6,7 @@
 #include "office/xlsx_workbook.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -24,7 +25,8 @@ std::string decimal(std::size_t n)
 }
 
 std::string render(office::Cell&& cell, office::DateSystem system, const std::string& timesrf,
-                   const office::Sheet& sheet, std::size_t row, std::size_t column, const std::string& path)
+                   std::optional<DateFormat> format, const office::Sheet& sheet, std::size_t row,
+                   std::size_t column, const std::string& path)
 {
     switch (cell.type) {
     case office::CellType::empty:
@@ -39,7 +41,9 @@ std::string render(office::Cell&& cell, office::DateSystem system, const std::st
         return decimal(static_cast<std::size_t>(cell.number));
     case office::CellType::date:
         try {
-            return format_date_cell(cell.number, system, timesrf);
+            // The name is looked up once per call; an unknown one fails with its own message.
+            return format ? format_date(office::serial_to_date_fields(cell.number, system), *format)
+                          : format_date_cell(cell.number, system, timesrf);
         } catch (const Failure& e) {
             throw Failure("工作表“" + sheet.name() + "”的单元格 " + office::cell_name(row, column) +
                           " 无法按日期/时间输出：" + e.what() + "：" + path);
@@ -54,6 +58,7 @@ replace_dict_list getExcelData(Ui& ui, const std::string& excel_folder, const st
 {
     // Read once: changing the selector while the batch runs must not mix two formats.
     const std::string timesrf = ui.date_format();
+    const std::optional<DateFormat> format = parse_date_format(timesrf);
 
     const office::Workbook book(excel_folder);
     const office::Sheet sheet = book.sheet(sheet_name);
@@ -65,7 +70,7 @@ replace_dict_list getExcelData(Ui& ui, const std::string& excel_folder, const st
                       " 列），超过了一次能处理的 " + decimal(max_table_cells) +
                       " 个单元格。请删除表格以外远处单元格中的内容后再试：" + excel_folder);
     const auto text_of = [&](std::size_t r, std::size_t c) {
-        return render(sheet.cell(r, c), book.date_system(), timesrf, sheet, r, c, excel_folder);
+        return render(sheet.cell(r, c), book.date_system(), timesrf, format, sheet, r, c, excel_folder);
     };
 
     // Every cell is rendered, in sheet order, before the table is returned: a cell that cannot

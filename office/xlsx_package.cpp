@@ -3,6 +3,7 @@
 #include "office/failure.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace vandrel::office {
 
@@ -98,7 +99,14 @@ std::string_view local_name(pugi::xml_node node)
 
 bool is_element(pugi::xml_node node, std::string_view local)
 {
-    return node.type() == pugi::node_element && local_name(node) == local;
+    if (node.type() != pugi::node_element)
+        return false;
+    // Called for every cell of a sheet: compare without measuring the name first.
+    const char* name = node.name();
+    if (std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0')
+        return true;
+    const char* colon = std::strchr(name, ':');
+    return colon && std::strncmp(colon + 1, local.data(), local.size()) == 0 && colon[1 + local.size()] == '\0';
 }
 
 pugi::xml_node child_element(pugi::xml_node node, std::string_view local)

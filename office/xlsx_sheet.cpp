@@ -35,16 +35,15 @@ std::string_view element_text(pugi::xml_node element, std::string& scratch)
     return scratch;
 }
 
-bool has_value(pugi::xml_node cell, std::string_view type)
+// Whether a cell holds a value: a formula's text result does even when it is the empty text;
+// other cells need a value element with something in it, or an inline string.
+bool has_value(std::string_view type, pugi::xml_node v, std::string_view value_text, pugi::xml_node is)
 {
-    const pugi::xml_node v = child_element(cell, "v");
-    std::string scratch;
-    if (type == "inlineStr")
-        return child_element(cell, "is") || (v && !trimmed(element_text(v, scratch)).empty());
-    // A formula's text result is a value even when it is the empty text.
+    if (type == "inlineStr" && is)
+        return true;
     if (type == "str")
         return bool(v);
-    return v && !trimmed(element_text(v, scratch)).empty();
+    return !trimmed(value_text).empty();
 }
 
 std::string decimal(std::size_t n)
@@ -259,8 +258,20 @@ private:
         for (pugi::xml_node cell = row_node.first_child(); cell; cell = cell.next_sibling()) {
             if (!is_element(cell, "c"))
                 continue;
+            // The attributes in one pass: a large sheet has millions of cells.
+            std::string_view ref, type, style;
+            for (pugi::xml_attribute a = cell.first_attribute(); a; a = a.next_attribute()) {
+                const char* name = a.name();
+                if (name[0] != '\0' && name[1] == '\0') {
+                    if (name[0] == 'r')
+                        ref = a.value();
+                    else if (name[0] == 't')
+                        type = a.value();
+                    else if (name[0] == 's')
+                        style = a.value();
+                }
+            }
             std::size_t cell_row = row_;
-            const std::string_view ref = cell.attribute("r").value();
             if (!ref.empty()) {
                 if (!parse_cell_reference(ref, cell_row, column))
                     fail_part("单元格引用“" + std::string(ref) + "”无效");
@@ -269,7 +280,7 @@ private:
                     fail_part("第 " + decimal(row_ + 1) + " 行的列数超过 16384");
             }
             first_cell = false;
-            read_cell(cell, cell_row, column);
+            read_cell(cell, type, style, cell_row, column);
         }
     }
 
@@ -283,17 +294,23 @@ private:
         return value;
     }
 
-    void read_cell(pugi::xml_node node, std::size_t row, std::size_t column)
+    void read_cell(pugi::xml_node node, std::string_view type, std::string_view style, std::size_t row,
+                   std::size_t column)
     {
-        const std::string_view type = node.attribute("t").value();
-        if (!has_value(node, type))
+        pugi::xml_node v, is;
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (!v && is_element(child, "v"))
+                v = child;
+            else if (!is && is_element(child, "is"))
+                is = child;
+        }
+        std::string scratch;
+        const std::string_view value_text = element_text(v, scratch);
+        if (!has_value(type, v, value_text, is))
             return;
 
         Entry entry{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), 0, 0, 0, CellType::text, false};
         std::string text;
-        const pugi::xml_node v = child_element(node, "v");
-        std::string scratch;
-        const std::string_view value_text = element_text(v, scratch);
 
         if (type == "s") {
             const std::string_view index_text = trimmed(value_text);
@@ -308,13 +325,11 @@ private:
             entry.shared = true;
             entry.number = static_cast<double>(index);
         } else if (type == "inlineStr") {
-            const pugi::xml_node is = child_element(node, "is");
             text = is ? string_item_text(is) : decode_escapes(value_text);
         } else if (type == "str") {
             text = decode_escapes(value_text);
         } else if (type.empty() || type == "n") {
             entry.number = number_value(row, column, value_text);
-            const std::string_view style = node.attribute("s").value();
             std::size_t index = 0;
             std::from_chars(style.data(), style.data() + style.size(), index);
             entry.type = styles_.is_date(index) ? CellType::date : CellType::number;
