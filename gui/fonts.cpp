@@ -14,7 +14,8 @@ namespace vandrel {
 QFont songti(int point_size)
 {
     QFont font;
-    // Liberation Serif takes the Latin letters, since AR PL UMing's "l" reads as "1"; its digits are half an em, as SimSun's.
+    // Liberation Serif takes the Latin letters, since AR PL UMing's "l" reads as "1"; its digits
+    // are half an em wide, as SimSun's are, so the measures stay those of SimSun.
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Liberation Serif"),
                       QStringLiteral("AR PL UMing CN"),
                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});

@@ -39,7 +39,8 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, int 
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
-    label->setFixedSize(text_width(font, width_chars) + 2 * label_padding, text_height(font, height_lines) + 2 * label_padding);
+    label->setFixedSize(text_width(font, width_chars) + 2 * label_padding,
+                        text_height(font, height_lines) + 2 * label_padding);
     return label;
 }
 
@@ -52,7 +53,8 @@ PathLabel* make_path_label(QWidget* parent)
                              .arg(QLatin1String(light_yellow))
                              .arg(border));
     // A fixed size: a long path must not widen the label, the grid or the window.
-    label->setFixedSize(text_width(label->font(), 60) + 2 * (border + 1), text_height(label->font(), 1) + 2 * (border + 1));
+    label->setFixedSize(text_width(label->font(), 60) + 2 * (border + 1),
+                        text_height(label->font(), 1) + 2 * (border + 1));
     return label;
 }
 
