@@ -5,11 +5,21 @@
 #include "batch/show_info.h"
 #include "batch/substitution.h"
 #include "batch/table_reader.h"
+#include "office/atomic_file.h"
 #include "office/docx_document.h"
+#include "office/platform.h"
 
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace vandrel {
 
@@ -86,9 +96,304 @@ office::DocxDocument open_template(const std::string& word_folder)
     }
 }
 
+// What one row writes to the window, kept in order until the row's turn comes: rows are made
+// ahead on worker threads, but the pane shows them strictly one after another.
+class RowLog : public Ui {
+public:
+    void append(std::string_view text) override { add(Kind::pane, text); }
+    void diagnostic(std::string_view line) override { add(Kind::diagnostic, line); }
+    std::string word_path() override { return {}; }
+    std::string excel_path() override { return {}; }
+    std::string date_format() override { return {}; }
+
+    void replay(Ui& ui) const
+    {
+        std::size_t at = 0;
+        for (const auto& [kind, size] : events_) {
+            const std::string_view text(text_.data() + at, size);
+            at += size;
+            if (kind == Kind::pane)
+                ui.append(text);
+            else
+                ui.diagnostic(text);
+        }
+    }
+
+private:
+    enum class Kind : unsigned char { pane, diagnostic };
+    void add(Kind kind, std::string_view text)
+    {
+        events_.emplace_back(kind, text.size());
+        text_.append(text);
+    }
+    std::vector<std::pair<Kind, std::size_t>> events_;
+    std::string text_;
+};
+
+// One data row on its way to a document.
+struct Job {
+    std::size_t k = 0;
+    const replace_dict* row = nullptr;
+    RowLog log;
+    // Set once the row's name and values were checked (the first row is checked before the
+    // template is opened).
+    bool checked = false;
+    std::string new_word;
+    // The finished document, written beside its target but not yet in its place.
+    std::filesystem::path temp;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+// What every row reads and no row changes.
+struct Batch {
+    OutputNaming naming;
+    std::optional<office::DocxDocument> word_template;
+    std::optional<CompiledTemplate> compiled;
+};
+
+// The checks of a row, in the order the pane reports them, and its output path.
+void check_row(Job& job, const Batch& batch)
+{
+    job.log.diagnostic(std::string(30, '@'));
+    job.log.diagnostic(row_line(*job.row));
+    const std::string* name = job.row->find(name_key);
+    if (!name)
+        throw Failure(std::string("工作表“") + sheet_name +
+                      "”的第 1 行没有“哦名称哦”这一列：生成的每个文件都以这一列的值命名，请在第 1 行加上它");
+    if (const std::string problem = file_name_problem(batch.naming, *name); !problem.empty())
+        throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”不能用作文件名：" + problem);
+    check_storable(*job.row, job.k);
+    job.new_word = output_path(batch.naming, *name);
+    job.checked = true;
+}
+
+// Everything of a row up to the rename: substitution, the package, the temporary file. Runs on
+// any thread; failures are kept for the row's turn.
+void make_row(Job& job, const Batch& batch) noexcept
+{
+    try {
+        if (!job.checked)
+            check_row(job, batch);
+        const office::DocxDocument& word_template = *batch.word_template;
+        std::string xml;
+        if (batch.compiled && batch.compiled->fits(*job.row)) {
+            batch.compiled->render(job.log, *job.row, xml);
+        } else {
+            office::DocxDocument document = word_template.clone();
+            check_and_change(job.log, document, *job.row);
+            xml = document.document_xml();
+        }
+        std::string bytes;
+        try {
+            bytes = word_template.package_with(xml);
+        } catch (const Failure& e) {
+            throw Failure("无法保存文件：" + job.new_word + "（" + e.what() + "）");
+        }
+        job.temp = office::write_temp_beside(office::u8path(job.new_word), bytes);
+    } catch (...) {
+        job.error = std::current_exception();
+    }
+}
+
+// The row's turn: its pane lines, then its document put in place, then the lines that say so.
+void commit_row(Ui& ui, Job& job, std::size_t num)
+{
+    job.log.replay(ui);
+    if (job.error)
+        std::rethrow_exception(job.error);
+    const std::filesystem::path temp = std::exchange(job.temp, {});
+    office::commit_temp(temp, office::u8path(job.new_word));
+    show_info(ui, "生成新文件：" + job.new_word);
+    show_info(ui, "共需生成" + decimal(num) + "个替换后的新文件,已替换完成" + decimal(job.k) + "个");
+    show_info(ui, std::string(30, '-'));
+}
+
+void remove_temp(Job& job)
+{
+    if (job.temp.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(job.temp, ignored);
+    job.temp.clear();
+}
+
+// Rows are made on worker threads a few ahead of the one whose turn it is, and committed by
+// the batch's own thread in row order. When a row fails, or the window goes, the rows made
+// ahead of it are thrown away: no document of a later row is ever put in place.
+class RowPool {
+public:
+    RowPool(const Batch& batch, const replace_dict_list& table, std::size_t first, unsigned workers)
+        : batch_(batch), table_(table), front_(first), next_job_(first), next_made_(first), window_(2 * workers + 2)
+    {
+        fill();
+        for (unsigned i = 0; i < workers; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+
+    ~RowPool()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        work_ready_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+        for (Job& job : jobs_)
+            remove_temp(job);
+    }
+
+    // The next row in order, once it is made; null after the last.
+    Job* next()
+    {
+        std::unique_lock lock(mutex_);
+        if (jobs_.empty())
+            return nullptr;
+        row_done_.wait(lock, [&] { return jobs_.front().done; });
+        return &jobs_.front();
+    }
+
+    // The front row was committed (or failed): make room for one more.
+    void pop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.pop_front();
+            ++front_;
+            fill();
+        }
+        work_ready_.notify_all();
+    }
+
+private:
+    void fill()
+    {
+        while (next_job_ < table_.size() && jobs_.size() < window_) {
+            Job& job = jobs_.emplace_back();
+            job.k = next_job_ + 1;
+            job.row = &table_[next_job_];
+            ++next_job_;
+        }
+    }
+
+    void work()
+    {
+        for (;;) {
+            Job* job = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                work_ready_.wait(lock, [&] { return stop_ || next_made_ < next_job_; });
+                if (stop_)
+                    return;
+                job = &jobs_[next_made_ - front_];
+                ++next_made_;
+            }
+            make_row(*job, batch_);
+            {
+                std::lock_guard lock(mutex_);
+                job->done = true;
+            }
+            row_done_.notify_all();
+        }
+    }
+
+    const Batch& batch_;
+    const replace_dict_list& table_;
+    std::mutex mutex_;
+    std::condition_variable work_ready_;
+    std::condition_variable row_done_;
+    // Jobs from row index front_ on; references stay valid while jobs are added and removed
+    // at the ends.
+    std::deque<Job> jobs_;
+    std::size_t front_;
+    std::size_t next_job_;
+    std::size_t next_made_;
+    std::size_t window_;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+unsigned default_workers()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, 8u);
+}
+
+void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_folder, unsigned workers)
+{
+    ui.diagnostic(word_folder);
+    ui.diagnostic(excel_folder);
+    const replace_dict_list table = getExcelData(ui, excel_folder, sheet_name);
+    const std::size_t num = table.size();
+    Batch batch;
+    batch.naming = output_naming(word_folder);
+
+    if (!table.empty()) {
+        // The first row is checked before the template is opened, so that a missing name
+        // column or a bad name is reported as such even when the template is unusable too.
+        Job first;
+        first.k = 1;
+        first.row = &table.front();
+        try {
+            check_row(first, batch);
+            batch.word_template.emplace(open_template(word_folder));
+            for (const std::string& hint : split_key_hints(*batch.word_template, table.front()))
+                show_info(first.log, hint);
+        } catch (...) {
+            first.log.replay(ui);
+            throw;
+        }
+        batch.compiled.emplace(*batch.word_template, table.front());
+
+        if (workers <= 1 || num == 1) {
+            // One core: each row is made and committed in turn, on this thread.
+            make_row(first, batch);
+            try {
+                commit_row(ui, first, num);
+            } catch (...) {
+                remove_temp(first);
+                throw;
+            }
+            for (std::size_t i = 1; i < num; ++i) {
+                Job job;
+                job.k = i + 1;
+                job.row = &table[i];
+                make_row(job, batch);
+                try {
+                    commit_row(ui, job, num);
+                } catch (...) {
+                    remove_temp(job);
+                    throw;
+                }
+            }
+        } else {
+            try {
+                // The workers start on the later rows while this thread makes the first.
+                RowPool pool(batch, table, 1, workers);
+                make_row(first, batch);
+                commit_row(ui, first, num);
+                while (Job* job = pool.next()) {
+                    commit_row(ui, *job, num);
+                    pool.pop();
+                }
+            } catch (...) {
+                remove_temp(first);
+                throw;
+            }
+        }
+    }
+    show_info(ui, "------------程序运行完成---------------");
+}
+
 } // namespace
 
 void func_start(Ui& ui)
+{
+    func_start(ui, 0);
+}
+
+void func_start(Ui& ui, unsigned workers)
 {
     const std::string word_folder = ui.word_path();
     const std::string excel_folder = ui.excel_path();
@@ -106,45 +411,7 @@ void func_start(Ui& ui)
         show_info(ui, "提示：上一批文件还在生成，本批将等它完成后开始");
         lock.lock();
     }
-
-    ui.diagnostic(word_folder);
-    ui.diagnostic(excel_folder);
-    const replace_dict_list table = getExcelData(ui, excel_folder, sheet_name);
-    const OutputNaming naming = output_naming(word_folder);
-
-    // The template is read once; every row starts from an untouched copy of it.
-    std::optional<office::DocxDocument> word_template;
-    std::size_t num = 0;
-    std::size_t k = 0;
-    for (const replace_dict& row : table) {
-        ui.diagnostic(std::string(30, '@'));
-        ui.diagnostic(row_line(row));
-        num = table.size();
-        ++k;
-
-        const std::string* name = row.find(name_key);
-        if (!name)
-            throw Failure(std::string("工作表“") + sheet_name +
-                          "”的第 1 行没有“哦名称哦”这一列：生成的每个文件都以这一列的值命名，请在第 1 行加上它");
-        if (const std::string problem = file_name_problem(naming, *name); !problem.empty())
-            throw Failure(sheet_row(k) + "的“哦名称哦”值“" + *name + "”不能用作文件名：" + problem);
-        check_storable(row, k);
-        const std::string new_word = output_path(naming, *name);
-
-        if (!word_template) {
-            word_template.emplace(open_template(word_folder));
-            for (const std::string& hint : split_key_hints(*word_template, row))
-                show_info(ui, hint);
-        }
-        office::DocxDocument document = word_template->clone();
-        check_and_change(ui, document, row);
-        document.save(new_word);
-
-        show_info(ui, "生成新文件：" + new_word);
-        show_info(ui, "共需生成" + decimal(num) + "个替换后的新文件,已替换完成" + decimal(k) + "个");
-        show_info(ui, std::string(30, '-'));
-    }
-    show_info(ui, "------------程序运行完成---------------");
+    run_batch(ui, word_folder, excel_folder, workers == 0 ? default_workers() : workers);
 }
 
 } // namespace vandrel

@@ -23,6 +23,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -147,15 +148,17 @@ int main(int argc, char** argv)
         rezip_seconds = std::min(rezip_seconds, timed([&] {
             const vandrel::office::ZipReader source(template_path);
             const std::string main_part = source.read("word/document.xml");
-            const zip_int64_t count = zip_get_num_entries(source.handle(), 0);
+            const long long main_index = source.index_of("word/document.xml");
+            std::vector<vandrel::office::ZipEntry> stored;
+            for (long long e = 0; e < zip_get_num_entries(source.handle(), 0); ++e)
+                stored.push_back(e == main_index ? vandrel::office::ZipEntry{}
+                                                 : vandrel::office::stored_entry(source, static_cast<std::uint64_t>(e)));
             for (std::size_t i = 0; i < rows; ++i) {
+                const vandrel::office::ZipEntry main = vandrel::office::deflated_entry(
+                    "word/document.xml", main_part, vandrel::office::DocxDocument::compression_level, 0);
                 vandrel::office::ZipWriter writer;
-                for (zip_int64_t e = 0; e < count; ++e) {
-                    if (std::string_view(zip_get_name(source.handle(), static_cast<zip_uint64_t>(e), 0)) == "word/document.xml")
-                        writer.add("word/document.xml", main_part, vandrel::office::DocxDocument::compression_level, 0);
-                    else
-                        writer.copy_raw(source, static_cast<std::uint64_t>(e));
-                }
+                for (long long e = 0; e < static_cast<long long>(stored.size()); ++e)
+                    writer.add(e == main_index ? main : stored[static_cast<std::size_t>(e)]);
                 vandrel::office::write_file_atomically(rezip_dir / ("rezip-" + std::to_string(i) + ".docx"), writer.finish());
             }
         }));

@@ -48,28 +48,36 @@ std::error_code last_error(std::errc fallback)
 
 } // namespace
 
-void write_file_atomically(const std::filesystem::path& target, std::string_view bytes)
+std::filesystem::path write_temp_beside(const std::filesystem::path& target, std::string_view bytes)
 {
     const std::filesystem::path temp = temp_path_beside(target);
-    {
-        errno = 0;
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            fail(target, temp, last_error(std::errc::permission_denied));
-        errno = 0;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out)
-            fail(target, temp, last_error(std::errc::io_error));
-        out.close();
-        if (!out)
-            fail(target, temp, last_error(std::errc::io_error));
-    }
+    errno = 0;
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out)
+        fail(target, temp, last_error(std::errc::permission_denied));
+    errno = 0;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out)
+        fail(target, temp, last_error(std::errc::io_error));
+    out.close();
+    if (!out)
+        fail(target, temp, last_error(std::errc::io_error));
+    return temp;
+}
+
+void commit_temp(const std::filesystem::path& temp, const std::filesystem::path& target)
+{
     try {
         atomic_replace(temp, target);
     } catch (const std::filesystem::filesystem_error& e) {
         fail(target, temp, e.code());
     }
+}
+
+void write_file_atomically(const std::filesystem::path& target, std::string_view bytes)
+{
+    commit_temp(write_temp_beside(target, bytes), target);
 }
 
 } // namespace vandrel::office

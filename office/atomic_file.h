@@ -14,6 +14,13 @@ namespace vandrel::office {
 // folder. Throws Failure naming target and the reason; the temporary file is then removed.
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
+// The two halves of write_file_atomically, for writers that finish files ahead and put them in
+// place later: writes bytes to a new temporary file beside target and returns its path ...
+std::filesystem::path write_temp_beside(const std::filesystem::path& target, std::string_view bytes);
+// ... and renames that file over target. Both throw Failure naming target and remove the
+// temporary file when they fail.
+void commit_temp(const std::filesystem::path& temp, const std::filesystem::path& target);
+
 // The reason of a failed file operation in the user's terms (Chinese), e.g. for a full disk.
 std::string io_error_text(const std::error_code& code);
 

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <random>
+#include <unordered_set>
 
 namespace vandrel::office {
 
@@ -60,6 +62,9 @@ struct DocxPackage {
     zip_int64_t main_index = -1;
     std::time_t main_mtime = 0;
     std::vector<std::pair<std::string, std::string>> parts;
+    // Every entry of the open package as it is stored, read once, so that a save copies them
+    // from memory (on any thread) instead of from the file; the main part's place stays empty.
+    std::vector<ZipEntry> stored;
 
     std::string read(std::string_view name) const
     {
@@ -199,6 +204,10 @@ bool same_ascii_letters(std::string_view a, std::string_view b)
     });
 }
 
+struct NodeHash {
+    std::size_t operator()(pugi::xml_node n) const { return n.hash_value(); }
+};
+
 struct StringWriter : pugi::xml_writer {
     std::string& out;
     explicit StringWriter(std::string& target) : out(target) {}
@@ -238,6 +247,15 @@ DocxDocument DocxDocument::open(const std::string& path)
     if (zip_stat_index(zip.handle(), static_cast<zip_uint64_t>(package->main_index), 0, &st) == 0 &&
         (st.valid & ZIP_STAT_MTIME))
         package->main_mtime = st.mtime;
+    const zip_int64_t count = zip_get_num_entries(zip.handle(), 0);
+    package->stored.resize(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+    try {
+        for (zip_int64_t i = 0; i < count; ++i)
+            if (i != package->main_index)
+                package->stored[static_cast<std::size_t>(i)] = stored_entry(zip, static_cast<std::uint64_t>(i));
+    } catch (const Failure& e) {
+        throw Failure("Word 文档已损坏：" + path + "（" + e.what() + "）");
+    }
 
     DocxDocument doc;
     doc.parse(zip.read(main_part), path);
@@ -491,25 +509,92 @@ std::string DocxDocument::document_xml() const
     return out;
 }
 
+std::vector<std::string> DocxDocument::document_xml_around(const std::vector<pugi::xml_node>& nodes) const
+{
+    std::vector<std::string> pieces;
+    if (nodes.empty()) {
+        pieces.push_back(document_xml());
+        return pieces;
+    }
+    // The cut is made on a copy: each node gives way to a marker, and the text is split at the
+    // markers. A copy lists its nodes in the same order, so one walk over both finds them.
+    pugi::xml_document copy;
+    copy.reset(*xml_);
+    std::unordered_set<pugi::xml_node, NodeHash> wanted(nodes.begin(), nodes.end());
+    std::vector<pugi::xml_node> found;
+    found.reserve(nodes.size());
+    for (pugi::xml_node a = xml_->first_child(), b = copy.first_child(); a && found.size() < nodes.size();) {
+        if (wanted.count(a)) {
+            found.push_back(b);
+        } else if (a.first_child()) {
+            a = a.first_child();
+            b = b.first_child();
+            continue;
+        }
+        while (a && !a.next_sibling()) {
+            a = a.parent();
+            b = b.parent();
+            if (a == *xml_)
+                a = pugi::xml_node();
+        }
+        if (a) {
+            a = a.next_sibling();
+            b = b.next_sibling();
+        }
+    }
+    if (found.size() != nodes.size())
+        return {};
+
+    std::random_device random;
+    const std::string marker = "vandrel-cut-" + decimal(random()) + decimal(random());
+    for (pugi::xml_node node : found) {
+        node.parent().insert_child_before(pugi::node_pi, node).set_name(marker.c_str());
+        node.parent().remove_child(node);
+    }
+    std::string whole;
+    StringWriter writer(whole);
+    copy.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+
+    const std::string cut = "<?" + marker + "?>";
+    std::size_t from = 0;
+    for (std::size_t at = whole.find(cut); at != std::string::npos; at = whole.find(cut, from)) {
+        pieces.push_back(whole.substr(from, at - from));
+        from = at + cut.size();
+    }
+    pieces.push_back(whole.substr(from));
+    if (pieces.size() != nodes.size() + 1)
+        return {};
+    return pieces;
+}
+
+void DocxDocument::append_xml(pugi::xml_node node, std::string& out)
+{
+    StringWriter writer(out);
+    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+}
+
+std::string DocxDocument::package_with(std::string_view main_xml) const
+{
+    std::vector<ZipEntry> fresh;
+    fresh.reserve(package_->zip ? 1 : package_->parts.size());
+    ZipWriter writer;
+    if (package_->zip) {
+        const ZipEntry& main = fresh.emplace_back(deflated_entry(main_part, main_xml, compression_level, package_->main_mtime));
+        for (std::size_t i = 0; i < package_->stored.size(); ++i)
+            writer.add(static_cast<zip_int64_t>(i) == package_->main_index ? main : package_->stored[i]);
+    } else {
+        for (const auto& [name, part] : package_->parts)
+            writer.add(fresh.emplace_back(deflated_entry(name, name == main_part ? main_xml : std::string_view(part),
+                                                         compression_level, package_->main_mtime)));
+    }
+    return writer.finish();
+}
+
 void DocxDocument::save(const std::string& path) const
 {
     std::string bytes;
     try {
-        ZipWriter writer;
-        if (const ZipReader* zip = package_->zip.get()) {
-            const zip_int64_t count = zip_get_num_entries(zip->handle(), 0);
-            for (zip_int64_t i = 0; i < count; ++i) {
-                if (i == package_->main_index)
-                    writer.add(main_part, document_xml(), compression_level, package_->main_mtime);
-                else
-                    writer.copy_raw(*zip, static_cast<std::uint64_t>(i));
-            }
-        } else {
-            for (const auto& [name, part] : package_->parts)
-                writer.add(name, name == main_part ? document_xml() : part, compression_level,
-                           package_->main_mtime);
-        }
-        bytes = writer.finish();
+        bytes = package_with(document_xml());
     } catch (const Failure& e) {
         throw Failure("无法保存文件：" + path + "（" + e.what() + "）");
     }

@@ -75,6 +75,14 @@ public:
 
     // The main part as it would be saved.
     std::string document_xml() const;
+    // The main part as it would be saved, cut around nodes (elements of this document, none
+    // inside another, in document order): pieces[0], nodes[0], pieces[1], ... nodes[n-1],
+    // pieces[n] joined give document_xml(). Empty when the cut cannot be made exactly.
+    std::vector<std::string> document_xml_around(const std::vector<pugi::xml_node>& nodes) const;
+    // Appends node as document_xml() writes it (node may belong to any tree).
+    static void append_xml(pugi::xml_node node, std::string& out);
+    // The whole package with main_xml as its main part: the bytes of the .docx file.
+    std::string package_with(std::string_view main_xml) const;
     // Writes the whole package to path (UTF-8), replacing an existing file in one step: a
     // failed save leaves no partial file and an older file of that name intact.
     void save(const std::string& path) const;

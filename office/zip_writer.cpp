@@ -3,119 +3,226 @@
 #include "office/failure.h"
 #include "office/zip_reader.h"
 
+#include <libdeflate.h>
 #include <zip.h>
+
+#include <array>
+#include <memory>
 
 namespace vandrel::office {
 
 namespace {
 
-[[noreturn]] void fail(std::string_view what, zip_t* archive)
+constexpr std::uint16_t utf8_name_flag = 0x0800;
+constexpr std::uint16_t version_needed = 20;
+constexpr std::uint64_t max_32 = 0xFFFFFFFFu;
+
+[[noreturn]] void fail(std::string_view what, const std::string& reason)
 {
-    throw Failure("打包失败（" + std::string(what) + "：" + zip_strerror(archive) + "）");
+    throw Failure("打包失败（" + std::string(what) + "：" + reason + "）");
+}
+
+[[noreturn]] void unreadable(std::string_view name, const std::string& reason)
+{
+    throw Failure("部件 " + std::string(name) + " 无法读取（" + reason + "）");
+}
+
+bool is_utf8_beyond_ascii(std::string_view s)
+{
+    bool beyond = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        beyond = true;
+        const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > s.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return beyond;
+}
+
+void dos_time(std::time_t mtime, ZipEntry& e)
+{
+    std::tm t{};
+    if (!localtime_r(&mtime, &t) || t.tm_year < 80) {
+        // 1980-01-01 00:00, the earliest date a zip entry can carry.
+        e.dos_time = 0;
+        e.dos_date = (1 << 5) | 1;
+        return;
+    }
+    e.dos_time = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+    e.dos_date = static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+}
+
+// Compressors are large to set up and not shareable between threads: one per thread and level.
+libdeflate_compressor* compressor(int level)
+{
+    struct Free {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    thread_local std::array<std::unique_ptr<libdeflate_compressor, Free>, 13> compressors;
+    if (level < 1 || level > 12)
+        level = 6;
+    auto& c = compressors[static_cast<std::size_t>(level)];
+    if (!c)
+        c.reset(libdeflate_alloc_compressor(level));
+    if (!c)
+        throw Failure("打包失败（内存不足）");
+    return c.get();
+}
+
+void put16(std::string& out, std::uint32_t v)
+{
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void put32(std::string& out, std::uint64_t v)
+{
+    put16(out, static_cast<std::uint32_t>(v & 0xFFFF));
+    put16(out, static_cast<std::uint32_t>((v >> 16) & 0xFFFF));
 }
 
 } // namespace
 
-ZipWriter::ZipWriter()
+ZipEntry stored_entry(const ZipReader& source, std::uint64_t index)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    buffer_ = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!buffer_) {
-        const std::string reason = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw Failure("打包失败（" + reason + "）");
-    }
-    archive_ = zip_open_from_source(buffer_, ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive_) {
-        const std::string reason = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        zip_source_free(buffer_);
-        buffer_ = nullptr;
-        throw Failure("打包失败（" + reason + "）");
-    }
-    zip_error_fini(&error);
-    // The buffer must outlive the archive: its bytes are read out after zip_close.
-    zip_source_keep(buffer_);
-}
-
-ZipWriter::~ZipWriter()
-{
-    if (archive_)
-        zip_discard(archive_);
-    if (buffer_)
-        zip_source_free(buffer_);
-}
-
-void ZipWriter::copy_raw(const ZipReader& source, std::uint64_t index)
-{
-    const char* name = zip_get_name(source.handle(), index, ZIP_FL_ENC_RAW);
-    if (!name)
-        fail("读取部件名", source.handle());
-    // start 0 and length -1 select the whole entry, which libzip then copies compressed.
-    zip_source_t* entry = zip_source_zip(archive_, source.handle(), index, 0, 0, -1);
-    if (!entry)
-        fail(name, archive_);
-    const zip_int64_t added = zip_file_add(archive_, name, entry, ZIP_FL_ENC_GUESS);
-    if (added < 0) {
-        zip_source_free(entry);
-        fail(name, archive_);
-    }
-    // libzip would deflate a stored entry on the way; it stays stored, as it was.
+    zip_t* archive = source.handle();
     zip_stat_t st;
-    if (zip_stat_index(source.handle(), index, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_METHOD) &&
-        st.comp_method == ZIP_CM_STORE &&
-        zip_set_file_compression(archive_, static_cast<zip_uint64_t>(added), ZIP_CM_STORE, 0) < 0)
-        fail(name, archive_);
+    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0)
+        unreadable("", zip_strerror(archive));
+    const zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    if ((st.valid & needed) != needed)
+        unreadable(st.name ? st.name : "", "目录信息不全");
+
+    ZipEntry e;
+    e.name = st.name;
+    e.size = st.size;
+    e.crc = st.crc;
+    e.method = static_cast<std::uint16_t>(st.comp_method);
+    e.flags = is_utf8_beyond_ascii(e.name) ? utf8_name_flag : 0;
+    dos_time((st.valid & ZIP_STAT_MTIME) ? st.mtime : 0, e);
+    zip_uint8_t opsys = ZIP_OPSYS_DOS;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) == 0) {
+        e.host_system = opsys;
+        e.external_attributes = attributes;
+    }
+
+    zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
+    if (!file)
+        unreadable(e.name, zip_strerror(archive));
+    char buffer[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0) {
+            const std::string reason = zip_file_strerror(file);
+            zip_fclose(file);
+            unreadable(e.name, reason);
+        }
+        if (n == 0)
+            break;
+        e.data.append(buffer, static_cast<std::size_t>(n));
+    }
+    zip_fclose(file);
+    if (e.data.size() != st.comp_size)
+        unreadable(e.name, "部件不完整");
+    return e;
 }
 
-void ZipWriter::add(std::string_view name, std::string data, int level, std::time_t mtime)
+ZipEntry deflated_entry(std::string_view name, std::string_view data, int level, std::time_t mtime)
 {
-    const std::string& stored = data_.emplace_back(std::move(data));
-    zip_source_t* entry = zip_source_buffer(archive_, stored.data(), stored.size(), 0);
-    if (!entry)
-        fail(name, archive_);
-    const std::string n(name);
-    const zip_int64_t index = zip_file_add(archive_, n.c_str(), entry, ZIP_FL_ENC_GUESS);
-    if (index < 0) {
-        zip_source_free(entry);
-        fail(name, archive_);
-    }
-    // libzip 1.7 reads level 0 as 9, so the level is always given.
-    const auto i = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive_, i, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level)) < 0 ||
-        zip_file_set_mtime(archive_, i, mtime, 0) < 0)
-        fail(name, archive_);
+    ZipEntry e;
+    e.name = name;
+    e.size = data.size();
+    e.method = ZIP_CM_DEFLATE;
+    e.flags = is_utf8_beyond_ascii(name) ? utf8_name_flag : 0;
+    e.host_system = ZIP_OPSYS_UNIX;
+    // -rw-r--r--, as the packages other tools write.
+    e.external_attributes = 0100644u << 16;
+    dos_time(mtime, e);
+    e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
+    libdeflate_compressor* c = compressor(level);
+    e.data.resize(libdeflate_deflate_compress_bound(c, data.size()));
+    const std::size_t n = libdeflate_deflate_compress(c, data.data(), data.size(), e.data.data(), e.data.size());
+    if (n == 0)
+        fail(e.name, "压缩失败");
+    e.data.resize(n);
+    return e;
+}
+
+ZipWriter::ZipWriter(std::string out) : out_(std::move(out))
+{
+    out_.clear();
+}
+
+void ZipWriter::add(const ZipEntry& e)
+{
+    const std::uint64_t offset = out_.size();
+    if (offset >= max_32 || e.data.size() >= max_32 || e.size >= max_32 || e.name.size() > 0xFFFF ||
+        placed_.size() >= 0xFFFF)
+        fail(e.name, "文档过大（超过 4 GB 或部件过多）");
+    placed_.push_back({&e, offset});
+    out_.reserve(out_.size() + 30 + e.name.size() + e.data.size());
+    put32(out_, 0x04034B50);
+    put16(out_, version_needed);
+    put16(out_, e.flags);
+    put16(out_, e.method);
+    put16(out_, e.dos_time);
+    put16(out_, e.dos_date);
+    put32(out_, e.crc);
+    put32(out_, e.data.size());
+    put32(out_, e.size);
+    put16(out_, static_cast<std::uint32_t>(e.name.size()));
+    put16(out_, 0);
+    out_ += e.name;
+    out_ += e.data;
 }
 
 std::string ZipWriter::finish()
 {
-    if (zip_close(archive_) < 0)
-        fail("写入", archive_);
-    archive_ = nullptr;
-
-    std::string out;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(buffer_, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-        out.reserve(static_cast<std::size_t>(st.size));
-    if (zip_source_open(buffer_) < 0)
-        throw Failure("打包失败（读取内存中的包）");
-    char chunk[65536];
-    for (;;) {
-        const zip_int64_t n = zip_source_read(buffer_, chunk, sizeof chunk);
-        if (n < 0) {
-            zip_source_close(buffer_);
-            throw Failure("打包失败（读取内存中的包）");
-        }
-        if (n == 0)
-            break;
-        out.append(chunk, static_cast<std::size_t>(n));
+    const std::uint64_t directory = out_.size();
+    for (const Placed& p : placed_) {
+        const ZipEntry& e = *p.entry;
+        put32(out_, 0x02014B50);
+        put16(out_, (static_cast<std::uint32_t>(e.host_system) << 8) | version_needed);
+        put16(out_, version_needed);
+        put16(out_, e.flags);
+        put16(out_, e.method);
+        put16(out_, e.dos_time);
+        put16(out_, e.dos_date);
+        put32(out_, e.crc);
+        put32(out_, e.data.size());
+        put32(out_, e.size);
+        put16(out_, static_cast<std::uint32_t>(e.name.size()));
+        put16(out_, 0);
+        put16(out_, 0);
+        put16(out_, 0);
+        put16(out_, 0);
+        put32(out_, e.external_attributes);
+        put32(out_, p.offset);
+        out_ += e.name;
     }
-    zip_source_close(buffer_);
-    zip_source_free(buffer_);
-    buffer_ = nullptr;
-    return out;
+    const std::uint64_t directory_size = out_.size() - directory;
+    if (out_.size() >= max_32)
+        fail("目录", "文档过大（超过 4 GB）");
+    put32(out_, 0x06054B50);
+    put16(out_, 0);
+    put16(out_, 0);
+    put16(out_, static_cast<std::uint32_t>(placed_.size()));
+    put16(out_, static_cast<std::uint32_t>(placed_.size()));
+    put32(out_, directory_size);
+    put32(out_, directory);
+    put16(out_, 0);
+    placed_.clear();
+    return std::move(out_);
 }
 
 } // namespace vandrel::office

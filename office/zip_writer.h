@@ -2,39 +2,58 @@
 
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <string>
 #include <string_view>
-
-struct zip;
-struct zip_source;
+#include <vector>
 
 namespace vandrel::office {
 
 class ZipReader;
 
+// One entry of a package as it is stored: its compressed bytes and what the central directory
+// says of it. Read once from a template, it can be written into any number of packages.
+struct ZipEntry {
+    // The name's bytes as the package stores them.
+    std::string name;
+    // The stored (compressed) bytes.
+    std::string data;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    std::uint16_t method = 0;
+    // General purpose flags: only the UTF-8 name flag is kept.
+    std::uint16_t flags = 0;
+    std::uint16_t dos_time = 0;
+    std::uint16_t dos_date = 0;
+    std::uint8_t host_system = 0;
+    std::uint32_t external_attributes = 0;
+};
+
+// Entry index of source as it is stored there, never inflated.
+ZipEntry stored_entry(const ZipReader& source, std::uint64_t index);
+
+// A new entry holding data deflated at level (1 to 12; 6 is zlib's default ratio), dated mtime.
+ZipEntry deflated_entry(std::string_view name, std::string_view data, int level, std::time_t mtime);
+
 // A zip package built in memory, so that it can be written to disk in one piece. Errors are
-// Failure; the caller adds which file was being saved.
+// Failure; the caller adds which file was being saved. Safe to use on several threads at once
+// (one writer per thread).
 class ZipWriter {
 public:
-    ZipWriter();
-    ~ZipWriter();
-    ZipWriter(const ZipWriter&) = delete;
-    ZipWriter& operator=(const ZipWriter&) = delete;
+    // out's memory is reused: a writer per document need not allocate the package anew.
+    explicit ZipWriter(std::string out = {});
 
-    // Adds entry index of source as it is stored there: its compressed bytes are copied, never
-    // inflated and deflated again. source must stay open until finish() has returned.
-    void copy_raw(const ZipReader& source, std::uint64_t index);
-    // Adds an entry holding data, deflated at level (1 to 9), dated mtime.
-    void add(std::string_view name, std::string data, int level, std::time_t mtime);
+    // Appends entry as it is.
+    void add(const ZipEntry& entry);
     // Writes the central directory and returns the whole package; the writer is then spent.
     std::string finish();
 
 private:
-    zip* archive_ = nullptr;
-    zip_source* buffer_ = nullptr;
-    // Entry data must stay where it is until the archive is closed.
-    std::deque<std::string> data_;
+    struct Placed {
+        const ZipEntry* entry;
+        std::uint64_t offset;
+    };
+    std::string out_;
+    std::vector<Placed> placed_;
 };
 
 } // namespace vandrel::office

@@ -1,0 +1,61 @@
+// The floor of a batch on the same libraries: N packages of the template whose unchanged parts
+// are copied as they are stored and whose word/document.xml is deflated anew from the template's
+// own bytes (no parsing, no substitution), each written beside its target and renamed.
+//
+// usage: bench_floor TEMPLATE N
+// Outputs go beside TEMPLATE as <stem>-floor<i>.docx.
+
+#include "office/atomic_file.h"
+#include "office/docx_document.h"
+#include "office/platform.h"
+#include "office/zip_reader.h"
+#include "office/zip_writer.h"
+
+#include <zip.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_floor TEMPLATE N\n");
+        return 2;
+    }
+    const std::string template_path = argv[1];
+    const long n = std::strtol(argv[2], nullptr, 10);
+    const std::filesystem::path source_path = vandrel::office::u8path(template_path);
+    const std::filesystem::path folder = source_path.parent_path();
+    const std::string stem = vandrel::office::path_text(source_path.stem());
+
+    const auto start = std::chrono::steady_clock::now();
+    // The template is read once, as the batch reads it; the packages are then made from memory.
+    const vandrel::office::ZipReader source(template_path);
+    const std::string main_part = source.read("word/document.xml");
+    const long long main_index = source.index_of("word/document.xml");
+    std::vector<vandrel::office::ZipEntry> stored;
+    for (long long e = 0; e < zip_get_num_entries(source.handle(), 0); ++e)
+        stored.push_back(e == main_index ? vandrel::office::ZipEntry{}
+                                         : vandrel::office::stored_entry(source, static_cast<std::uint64_t>(e)));
+    for (long i = 1; i <= n; ++i) {
+        const vandrel::office::ZipEntry main =
+            vandrel::office::deflated_entry("word/document.xml", main_part, vandrel::office::DocxDocument::compression_level, 0);
+        vandrel::office::ZipWriter writer;
+        for (long long e = 0; e < static_cast<long long>(stored.size()); ++e)
+            writer.add(e == main_index ? main : stored[static_cast<std::size_t>(e)]);
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+        const std::string text(digits, end);
+        const std::string padded = std::string(text.size() < 5 ? 5 - text.size() : 0, '0') + text;
+        vandrel::office::write_file_atomically(folder / vandrel::office::u8path(stem + "-floor" + padded + ".docx"),
+                                               writer.finish());
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "floor[c++]: %ld docs, %.3fs, %.3f ms/doc in-process\n", n, seconds, seconds * 1000 / n);
+    return 0;
+}
