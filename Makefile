@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test screenshot clean
+.PHONY: bench all deps configure build run test screenshot clean
 
 all: build
 
@@ -29,3 +29,13 @@ screenshot: build
 
 clean:
 	rm -rf $(BUILD)
+
+# make bench  the side-by-side benchmark on an optimised core-only build (not part of make test)
+BENCH_BUILD ?= build-bench
+PEERS ?= ../shared/peers
+
+bench: deps
+	@test -f $(BENCH_BUILD)/build.ninja || cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DVANDREL_BUILD_GUI=OFF -DVANDREL_BUILD_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vandrel-batch bench_floor bench_table_reader
+	/usr/bin/python3 bench/side_by_side.py $(BENCH_BUILD)/bin $(PEERS)

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr std::string_view usage_text =
-    "usage: vandrel-batch [--date-format NAME|N] [--verbose] TEMPLATE WORKBOOK\n"
+    "usage: vandrel-batch [--date-format NAME|N] [--verbose] [--jobs N] TEMPLATE WORKBOOK\n"
     "       vandrel-batch --make-samples DIR\n"
     "       vandrel-batch --instructions\n"
     "       vandrel-batch --help | --version\n";
@@ -72,6 +72,8 @@ void print_help()
           "  --date-format NAME|N  how date cells are written: a name below or its number\n"
           "                        (default 1)\n"
           "  --verbose             write the diagnostic lines to standard error\n"
+          "  --jobs N              make N documents at once (default: one per core); the\n"
+          "                        documents and the output still come in row order\n"
           "  --make-samples DIR    write the sample template and workbook into DIR\n"
           "  --instructions        print the instructions text\n"
           "  --help, --version     print this text, or the version\n\n"
@@ -110,6 +112,7 @@ int main(int argc, char** argv)
     bool verbose = false;
     bool instructions = false;
     bool format_given = false;
+    unsigned jobs = 0;
     std::optional<std::string> samples_folder;
     std::vector<std::string> paths;
 
@@ -144,6 +147,18 @@ int main(int argc, char** argv)
                 return usage_error("unknown date format: " + std::string(value) + " (see --help)");
             format = *named;
             format_given = true;
+        } else if (arg == "--jobs" || arg.starts_with("--jobs=")) {
+            std::string_view value;
+            if (arg.starts_with("--jobs=")) {
+                value = arg.substr(std::string_view("--jobs=").size());
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return usage_error("--jobs needs a number from 1 to 64");
+            }
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+            if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 64)
+                return usage_error("--jobs needs a number from 1 to 64");
         } else if (arg == "--make-samples" || arg.starts_with("--make-samples=")) {
             if (arg.starts_with("--make-samples="))
                 samples_folder = std::string(arg.substr(std::string_view("--make-samples=").size()));
@@ -157,7 +172,7 @@ int main(int argc, char** argv)
     }
 
     const int modes = (samples_folder ? 1 : 0) + (instructions ? 1 : 0);
-    if (modes > 1 || (modes == 1 && (!paths.empty() || format_given)))
+    if (modes > 1 || (modes == 1 && (!paths.empty() || format_given || jobs != 0)))
         return usage_error("--make-samples and --instructions stand alone");
     if (modes == 0 && paths.size() != 2)
         return usage_error(paths.size() < 2 ? "TEMPLATE and WORKBOOK are both needed" : "too many arguments");
@@ -173,7 +188,7 @@ int main(int argc, char** argv)
     } else if (instructions) {
         ok = vandrel::run_command(ui, [&] { vandrel::open_shuoming(ui); }, "vandrel-batch: ");
     } else {
-        ok = vandrel::run_command(ui, [&] { vandrel::func_start(ui); }, "vandrel-batch: ");
+        ok = vandrel::run_command(ui, [&] { vandrel::func_start(ui, jobs); }, "vandrel-batch: ");
     }
     std::fflush(stdout);
     return ok ? 0 : 1;
