@@ -104,10 +104,12 @@ void append_element_text(pugi::xml_node element, std::string& out)
             out += child.value();
 }
 
-std::string string_item_text(pugi::xml_node item)
+namespace {
+
+// Appends the text of a string item to out.
+void append_item_text(pugi::xml_node item, std::string& out)
 {
     // Escapes are decoded per text element: one never spans two runs.
-    std::string out;
     std::string raw;
     const auto add = [&](pugi::xml_node t) {
         if (!t.first_child()) {
@@ -125,6 +127,14 @@ std::string string_item_text(pugi::xml_node item)
         else if (is_element(child, "r"))
             add(child_element(child, "t"));
     }
+}
+
+} // namespace
+
+std::string string_item_text(pugi::xml_node item)
+{
+    std::string out;
+    append_item_text(item, out);
     return out;
 }
 
@@ -135,11 +145,17 @@ SharedStrings::SharedStrings(const ZipReader& package, const std::string& part)
     parse_in_pieces(
         package, part, "sst", "si", 0, pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single,
         [&](pugi::xml_node parent) {
-            for (pugi::xml_node item = parent.first_child(); item; item = item.next_sibling())
-                if (is_element(item, "si"))
-                    strings_.push_back(string_item_text(item));
+            for (pugi::xml_node item = parent.first_child(); item; item = item.next_sibling()) {
+                if (is_element(item, "si")) {
+                    append_item_text(item, texts_);
+                    ends_.push_back(texts_.size());
+                }
+            }
         },
-        [&] { strings_.clear(); });
+        [&] {
+            texts_.clear();
+            ends_.clear();
+        });
 }
 
 } // namespace vandrel::office

@@ -34,15 +34,21 @@ public:
     // Reads the shared strings part part of package. Throws Failure naming the part.
     SharedStrings(const ZipReader& package, const std::string& part);
 
-    std::size_t size() const { return strings_.size(); }
-    // The string at index, or nullptr when the table has no such entry.
-    const std::string* at(std::size_t index) const
+    std::size_t size() const { return ends_.size(); }
+    // The string at index, which must be below size().
+    std::string_view at(std::size_t index) const
     {
-        return index < strings_.size() ? &strings_[index] : nullptr;
+        const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(texts_).substr(begin, ends_[index] - begin);
     }
 
 private:
-    std::vector<std::string> strings_;
+    void add(std::string_view text);
+
+    // All strings one after another, and where each ends: a table of a hundred thousand names
+    // is one block of memory.
+    std::string texts_;
+    std::vector<std::size_t> ends_;
 };
 
 } // namespace vandrel::office

@@ -309,7 +309,7 @@ private:
         if (!has_value(type, v, value_text, is))
             return;
 
-        Entry entry{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), 0, 0, 0, CellType::text, false};
+        Entry entry{0, static_cast<std::uint32_t>(row), 0, 0, static_cast<std::uint16_t>(column), CellType::text, false};
         std::string text;
 
         if (type == "s") {
@@ -431,7 +431,7 @@ Cell Sheet::cell(std::size_t row, std::size_t column) const
     out.type = found->type;
     out.number = found->number;
     if (found->shared)
-        out.text = *strings_->at(static_cast<std::size_t>(found->number));
+        out.text = strings_->at(static_cast<std::size_t>(found->number));
     else
         out.text.assign(texts_, found->text_begin, found->text_size);
     return out;

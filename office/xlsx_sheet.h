@@ -25,7 +25,7 @@ std::string cell_name(std::size_t row, std::size_t column);
 // lies outside the largest grid.
 bool parse_cell_reference(std::string_view text, std::size_t& row, std::size_t& column);
 
-enum class CellType { empty, text, number, date, boolean, error };
+enum class CellType : unsigned char { empty, text, number, date, boolean, error };
 
 struct Cell {
     CellType type = CellType::empty;
@@ -59,11 +59,11 @@ private:
     // A cell with a value, decoded: a shared string keeps its index in number, any other text
     // lies in texts_.
     struct Entry {
+        double number;
         std::uint32_t row;
-        std::uint32_t column;
         std::uint32_t text_begin;
         std::uint32_t text_size;
-        double number;
+        std::uint16_t column;
         CellType type;
         bool shared;
     };
