@@ -176,7 +176,9 @@ void make_row(Job& job, const Batch& batch) noexcept
         if (!job.checked)
             check_row(job, batch);
         const office::DocxDocument& word_template = *batch.word_template;
-        std::string xml;
+        // Each thread keeps its buffers from row to row: no fresh memory per document.
+        thread_local std::string xml;
+        thread_local std::string bytes;
         if (batch.compiled && batch.compiled->fits(*job.row)) {
             batch.compiled->render(job.log, *job.row, xml);
         } else {
@@ -184,9 +186,8 @@ void make_row(Job& job, const Batch& batch) noexcept
             check_and_change(job.log, document, *job.row);
             xml = document.document_xml();
         }
-        std::string bytes;
         try {
-            bytes = word_template.package_with(xml);
+            word_template.package_with(xml, bytes);
         } catch (const Failure& e) {
             throw Failure("无法保存文件：" + job.new_word + "（" + e.what() + "）");
         }

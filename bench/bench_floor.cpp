@@ -9,9 +9,6 @@
 #include "office/docx_document.h"
 #include "office/platform.h"
 #include "office/zip_reader.h"
-#include "office/zip_writer.h"
-
-#include <zip.h>
 
 #include <charconv>
 #include <chrono>
@@ -19,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -34,26 +30,18 @@ int main(int argc, char** argv)
     const std::string stem = vandrel::office::path_text(source_path.stem());
 
     const auto start = std::chrono::steady_clock::now();
-    // The template is read once, as the batch reads it; the packages are then made from memory.
-    const vandrel::office::ZipReader source(template_path);
-    const std::string main_part = source.read("word/document.xml");
-    const long long main_index = source.index_of("word/document.xml");
-    std::vector<vandrel::office::ZipEntry> stored;
-    for (long long e = 0; e < zip_get_num_entries(source.handle(), 0); ++e)
-        stored.push_back(e == main_index ? vandrel::office::ZipEntry{}
-                                         : vandrel::office::stored_entry(source, static_cast<std::uint64_t>(e)));
+    // The template is opened once, as the batch opens it, and each package is made by the
+    // batch's own code, from the main part's unchanged bytes.
+    const vandrel::office::DocxDocument document = vandrel::office::DocxDocument::open(template_path);
+    const std::string main_part = vandrel::office::ZipReader(template_path).read("word/document.xml");
+    std::string bytes;
     for (long i = 1; i <= n; ++i) {
-        const vandrel::office::ZipEntry main =
-            vandrel::office::deflated_entry("word/document.xml", main_part, vandrel::office::DocxDocument::compression_level, 0);
-        vandrel::office::ZipWriter writer;
-        for (long long e = 0; e < static_cast<long long>(stored.size()); ++e)
-            writer.add(e == main_index ? main : stored[static_cast<std::size_t>(e)]);
+        document.package_with(main_part, bytes);
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
         const std::string text(digits, end);
         const std::string padded = std::string(text.size() < 5 ? 5 - text.size() : 0, '0') + text;
-        vandrel::office::write_file_atomically(folder / vandrel::office::u8path(stem + "-floor" + padded + ".docx"),
-                                               writer.finish());
+        vandrel::office::write_file_atomically(folder / vandrel::office::u8path(stem + "-floor" + padded + ".docx"), bytes);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "floor[c++]: %ld docs, %.3fs, %.3f ms/doc in-process\n", n, seconds, seconds * 1000 / n);

@@ -575,19 +575,35 @@ void DocxDocument::append_xml(pugi::xml_node node, std::string& out)
 
 std::string DocxDocument::package_with(std::string_view main_xml) const
 {
-    std::vector<ZipEntry> fresh;
-    fresh.reserve(package_->zip ? 1 : package_->parts.size());
-    ZipWriter writer;
+    std::string out;
+    package_with(main_xml, out);
+    return out;
+}
+
+void DocxDocument::package_with(std::string_view main_xml, std::string& out) const
+{
     if (package_->zip) {
-        const ZipEntry& main = fresh.emplace_back(deflated_entry(main_part, main_xml, compression_level, package_->main_mtime));
+        // One main entry per thread, so that its buffer is reused from document to document.
+        thread_local ZipEntry main;
+        deflate_into(main, main_part, main_xml, compression_level, package_->main_mtime);
+        std::size_t size = 22 + ZipWriter::size_of(main);
+        for (const ZipEntry& e : package_->stored)
+            size += ZipWriter::size_of(e);
+        out.clear();
+        out.reserve(size);
+        ZipWriter writer(std::move(out));
         for (std::size_t i = 0; i < package_->stored.size(); ++i)
             writer.add(static_cast<zip_int64_t>(i) == package_->main_index ? main : package_->stored[i]);
-    } else {
-        for (const auto& [name, part] : package_->parts)
-            writer.add(fresh.emplace_back(deflated_entry(name, name == main_part ? main_xml : std::string_view(part),
-                                                         compression_level, package_->main_mtime)));
+        out = writer.finish();
+        return;
     }
-    return writer.finish();
+    std::vector<ZipEntry> fresh;
+    fresh.reserve(package_->parts.size());
+    ZipWriter writer(std::move(out));
+    for (const auto& [name, part] : package_->parts)
+        writer.add(fresh.emplace_back(deflated_entry(name, name == main_part ? main_xml : std::string_view(part),
+                                                     compression_level, package_->main_mtime)));
+    out = writer.finish();
 }
 
 void DocxDocument::save(const std::string& path) const

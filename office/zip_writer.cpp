@@ -140,6 +140,12 @@ ZipEntry stored_entry(const ZipReader& source, std::uint64_t index)
 ZipEntry deflated_entry(std::string_view name, std::string_view data, int level, std::time_t mtime)
 {
     ZipEntry e;
+    deflate_into(e, name, data, level, mtime);
+    return e;
+}
+
+void deflate_into(ZipEntry& e, std::string_view name, std::string_view data, int level, std::time_t mtime)
+{
     e.name = name;
     e.size = data.size();
     e.method = ZIP_CM_DEFLATE;
@@ -155,7 +161,6 @@ ZipEntry deflated_entry(std::string_view name, std::string_view data, int level,
     if (n == 0)
         fail(e.name, "压缩失败");
     e.data.resize(n);
-    return e;
 }
 
 ZipWriter::ZipWriter(std::string out) : out_(std::move(out))
@@ -170,7 +175,6 @@ void ZipWriter::add(const ZipEntry& e)
         placed_.size() >= 0xFFFF)
         fail(e.name, "文档过大（超过 4 GB 或部件过多）");
     placed_.push_back({&e, offset});
-    out_.reserve(out_.size() + 30 + e.name.size() + e.data.size());
     put32(out_, 0x04034B50);
     put16(out_, version_needed);
     put16(out_, e.flags);

@@ -33,17 +33,22 @@ ZipEntry stored_entry(const ZipReader& source, std::uint64_t index);
 
 // A new entry holding data deflated at level (1 to 12; 6 is zlib's default ratio), dated mtime.
 ZipEntry deflated_entry(std::string_view name, std::string_view data, int level, std::time_t mtime);
+// The same into entry, whose memory is reused.
+void deflate_into(ZipEntry& entry, std::string_view name, std::string_view data, int level, std::time_t mtime);
 
 // A zip package built in memory, so that it can be written to disk in one piece. Errors are
 // Failure; the caller adds which file was being saved. Safe to use on several threads at once
 // (one writer per thread).
 class ZipWriter {
 public:
-    // out's memory is reused: a writer per document need not allocate the package anew.
+    // out's memory is reused (its capacity, not its content): a caller that knows the
+    // package's size can have it allocated once.
     explicit ZipWriter(std::string out = {});
 
-    // Appends entry as it is.
+    // Appends entry as it is; entry must stay where it is until finish() has returned.
     void add(const ZipEntry& entry);
+    // Bytes a package of these entries takes.
+    static std::size_t size_of(const ZipEntry& entry) { return 76 + 2 * entry.name.size() + entry.data.size(); }
     // Writes the central directory and returns the whole package; the writer is then spent.
     std::string finish();
 
