@@ -28,11 +28,11 @@ WORKBOOK = "数据.xlsx"
 
 
 def run_timed(cmd, cwd, stdout=subprocess.DEVNULL, env=None):
-    """Runs cmd under /usr/bin/time; returns (seconds, peak RSS KB, stdout text or None)."""
+    """Runs cmd under /usr/bin/time; returns (seconds, peak RSS KB, stdout text or None, cpu seconds)."""
     fd, tfile = tempfile.mkstemp(prefix="vandrel-time-")
     os.close(fd)
     out = subprocess.PIPE if stdout is subprocess.PIPE else stdout
-    p = subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", tfile] + cmd, cwd=cwd, stdout=out,
+    p = subprocess.run(["/usr/bin/time", "-f", "%e %M %U %S", "-o", tfile] + cmd, cwd=cwd, stdout=out,
                        stderr=subprocess.PIPE, env=env)
     with open(tfile) as f:
         fields = f.read().split()
@@ -40,7 +40,8 @@ def run_timed(cmd, cwd, stdout=subprocess.DEVNULL, env=None):
     if p.returncode != 0:
         sys.exit(f"side_by_side: {' '.join(cmd)} failed ({p.returncode}):\n{p.stderr.decode(errors='replace')[-2000:]}")
     text = p.stdout.decode("utf-8") if out is subprocess.PIPE else None
-    return float(fields[-2]), int(fields[-1]), text
+    run_timed.cpu = float(fields[-2]) + float(fields[-1])
+    return float(fields[-4]), int(fields[-3]), text
 
 
 def fresh(folder, fixture):
@@ -105,7 +106,7 @@ def side_by_side(args, work, node_dir):
                 cmd = [str(rows) if c == "N" else c for c in tool.command(t, w)]
                 seconds, rss, text = run_timed(cmd, folder, stdout=subprocess.PIPE if tool.pane else subprocess.DEVNULL)
                 if best is None or seconds < best[0]:
-                    best = (seconds, rss)
+                    best = (seconds, rss, run_timed.cpu)
                 if tool.pane:
                     panes[tool.name] = text.replace(folder, "<folder>")
             if tool.merge:
@@ -125,22 +126,21 @@ def side_by_side(args, work, node_dir):
 
 def print_table(toolset, results, rows_list):
     print()
-    print(f"{'tool':32}{'rows':>7}{'ms/doc':>10}{'docs/s':>10}{'peak RSS':>11}")
+    print(f"{'tool':32}{'rows':>7}{'ms/doc':>10}{'docs/s':>10}{'cpu ms/doc':>12}{'peak RSS':>11}")
     for rows in rows_list:
         for tool in toolset:
-            s, rss = results[(tool.name, rows)]
-            print(f"{tool.name:32}{rows:7}{s * 1000 / rows:10.3f}{rows / s:10.0f}{rss / 1024:9.1f} MB")
+            s, rss, cpu = results[(tool.name, rows)]
+            print(f"{tool.name:32}{rows:7}{s * 1000 / rows:10.3f}{rows / s:10.0f}{cpu * 1000 / rows:12.3f}{rss / 1024:9.1f} MB")
     print()
     verdicts = []
     for rows in rows_list:
         def rate(name):
-            s, _ = results[(name, rows)]
-            return rows / s
+            return rows / results[(name, rows)][0]
         one = rate("vandrel-batch, 1 core")
         checks = [
             ("1 core vs python-docx", one / rate("python-docx + openpyxl"), 25, True),
             ("1 core vs docxtemplater", one / rate("docxtemplater"), 15, True),
-            ("own C++ floor time / 1 core time", one / rate("floor: raw copy (c++, own)"), 1 / 1.5, True),
+            ("1 core within 1.5x of own floor", one / rate("floor: raw copy (c++, own)"), 1 / 1.5, True),
         ]
         if ("vandrel-batch, 2 cores", rows) in results:
             checks.append(("2 cores vs 1 core", rate("vandrel-batch, 2 cores") / one, 1.7, True))
@@ -200,7 +200,7 @@ def scale_template_size(args, work):
     subprocess.run([PY, os.path.join(args.peers, "gen_fixture.py"), "200", fixture], check=True, stdout=subprocess.DEVNULL)
     jobs = 1 if has_jobs_option(args.bin) else None
     per_mb = []
-    for label, size, rows in (("10 KB", 10_000, 200), ("1 MB", 1_000_000, 100), ("20 MB", 20_000_000, 10)):
+    for label, size, rows in (("10 KB", 10_000, 400), ("1 MB", 1_000_000, 100), ("20 MB", 20_000_000, 12)):
         folder = os.path.join(work, f"size-{size}")
         os.makedirs(folder)
         t = os.path.join(folder, TEMPLATE)
@@ -209,15 +209,16 @@ def scale_template_size(args, work):
         keep_rows(os.path.join(fixture, WORKBOOK), w, rows)
         with zipfile.ZipFile(t) as z:
             actual = z.getinfo("word/document.xml").file_size
-        # A run with no rows gives the fixed cost (start, workbook, template), taken off.
-        w0 = os.path.join(folder, "空.xlsx")
-        keep_rows(os.path.join(fixture, WORKBOOK), w0, 1)
+        # A run of one row gives the fixed cost (start, workbook, opening and preparing the
+        # template, the first document), taken off: the rest is the cost of each further row.
+        w0 = os.path.join(folder, "一行.xlsx")
+        keep_rows(os.path.join(fixture, WORKBOOK), w0, 2)
         base, _, _ = run_batch(args.bin, t, w0, jobs)
         for f in os.listdir(folder):
             if f.startswith("合同模板-"):
                 os.unlink(os.path.join(folder, f))
         seconds, rss, _ = run_batch(args.bin, t, w, jobs)
-        each = max(seconds - base, 1e-9) / (rows - 1) * 1000
+        each = max(seconds - base, 1e-9) / (rows - 2) * 1000
         per_mb.append(each / (actual / 1e6))
         print(f"  document.xml {label:6} ({actual:>10} bytes) {rows:4} rows  {each:9.3f} ms/doc  "
               f"{per_mb[-1]:8.3f} ms per MB  peak {rss / 1024:7.1f} MB")
