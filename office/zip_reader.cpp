@@ -4,6 +4,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <charconv>
+
 namespace vandrel::office {
 
 namespace {
@@ -15,6 +18,12 @@ std::string zip_error_text(int code)
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
     return text;
+}
+
+std::string megabytes(std::size_t bytes)
+{
+    char digits[24];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, bytes >> 20).ptr);
 }
 
 } // namespace
@@ -80,10 +89,22 @@ std::string ZipReader::read(std::string_view name, std::size_t limit) const
 
     std::string out;
     zip_stat_t st;
-    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
-        (st.valid & ZIP_STAT_SIZE) && st.size <= limit)
+    const bool stated = zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) == 0;
+    if (stated && (st.valid & ZIP_STAT_SIZE) && st.size <= limit)
         out.reserve(static_cast<std::size_t>(st.size));
+    // A stored part inflates to its own size; anything else may not exceed deflate's ratio.
+    std::size_t ratio_limit = limit;
+    if (stated && (st.valid & ZIP_STAT_COMP_SIZE) && (st.valid & ZIP_STAT_COMP_METHOD) &&
+        st.comp_method != ZIP_CM_STORE) {
+        const auto compressed = static_cast<std::size_t>(std::min<zip_uint64_t>(st.comp_size, limit));
+        if (compressed < (limit - ratio_allowance) / max_ratio)
+            ratio_limit = compressed * max_ratio + ratio_allowance;
+    }
 
+    const auto refuse = [&](const std::string& reason) {
+        zip_fclose(file);
+        throw Failure("部件 " + std::string(name) + reason + "，文件可能已损坏：" + path_);
+    };
     char buffer[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
@@ -94,14 +115,28 @@ std::string ZipReader::read(std::string_view name, std::size_t limit) const
         }
         if (n == 0)
             break;
-        if (out.size() + static_cast<std::size_t>(n) > limit) {
-            zip_fclose(file);
-            throw Failure("部件 " + std::string(name) + " 解压后过大（超过 " +
-                          std::to_string(limit >> 20) + " MB），文件可能已损坏：" + path_);
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
+        const auto got = static_cast<std::size_t>(n);
+        if (out.size() + got > limit)
+            refuse(" 解压后过大（超过 " + megabytes(limit) + " MB）");
+        if (out.size() + got > ratio_limit)
+            refuse(" 解压后的大小远超压缩数据所能容纳的（压缩炸弹）");
+        if (inflated_.fetch_add(got) + got > total_limit)
+            refuse(" 读取时，整个文件解压后的总量超过 " + megabytes(total_limit) + " MB");
+        out.append(buffer, got);
     }
     zip_fclose(file);
+    return out;
+}
+
+std::string ZipReader::read_tree_part(std::string_view name) const
+{
+    std::string out = read(name, tree_part_limit);
+    // Every element starts with "<" and every attribute has its "=": together they bound the
+    // tree's nodes from above.
+    const std::size_t items = static_cast<std::size_t>(std::count_if(
+        out.begin(), out.end(), [](char c) { return c == '<' || c == '='; }));
+    if (items > tree_item_limit)
+        throw Failure("部件 " + std::string(name) + " 的元素和属性过多（超过 800 万个），文件可能已损坏：" + path_);
     return out;
 }
 

@@ -1,0 +1,269 @@
+#include "fuzz/targets.h"
+
+#include "batch/date_formats.h"
+#include "batch/number_text.h"
+#include "batch/output_name.h"
+#include "batch/substitution.h"
+#include "batch/table_reader.h"
+#include "office/docx_document.h"
+#include "office/failure.h"
+#include "office/platform.h"
+
+#include <unistd.h>
+#include <zip.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrel::fuzz {
+
+namespace {
+
+[[noreturn]] void broken(const std::string& what)
+{
+    std::fprintf(stderr, "fuzz: broken promise: %s\n", what.c_str());
+    std::abort();
+}
+
+struct QuietUi : Ui {
+    std::string format = "yyyy-mm-dd HH:MM:SS";
+    void append(std::string_view) override {}
+    std::string word_path() override { return {}; }
+    std::string excel_path() override { return {}; }
+    std::string date_format() override { return format; }
+    void diagnostic(std::string_view) override {}
+};
+
+// One scratch folder per process, in memory where the system has one.
+const std::string& scratch()
+{
+    static const std::string folder = [] {
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        const std::filesystem::path dir = base / ("vandrel-fuzz-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(
+                (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                           : std::filesystem::temp_directory_path()) /
+                    ("vandrel-fuzz-" + std::to_string(getpid())),
+                ignored);
+        });
+        return office::path_text(dir);
+    }();
+    return folder;
+}
+
+std::string write_input(const std::string& name, const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = scratch() + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path;
+}
+
+// Parts given as texts separated by this line, in the order of a target's part names.
+constexpr std::string_view part_separator = "\n@@\n";
+
+struct PartDefault {
+    const char* name;
+    const char* text;
+};
+
+constexpr PartDefault workbook_parts[] = {
+    {"xl/worksheets/sheet1.xml",
+     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+     "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>"},
+    {"xl/sharedStrings.xml",
+     "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>哦名称哦</t></si></sst>"},
+    {"xl/styles.xml",
+     "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><cellXfs>"
+     "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
+    {"xl/workbook.xml",
+     "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+     "<sheet name=\"替换信息\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+    {"xl/_rels/workbook.xml.rels",
+     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+     "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+     "Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" "
+     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+     "</Relationships>"},
+    {"[Content_Types].xml",
+     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+     "<Override PartName=\"/xl/workbook.xml\" "
+     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+    {"_rels/.rels",
+     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+     "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+};
+
+constexpr PartDefault document_parts[] = {
+    {"word/document.xml",
+     "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+     "<w:p><w:r><w:t>哦名称哦</w:t></w:r></w:p><w:sectPr/></w:body></w:document>"},
+    {"word/styles.xml",
+     "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>"},
+    {"[Content_Types].xml",
+     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+     "<Override PartName=\"/word/document.xml\" "
+     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+    {"_rels/.rels",
+     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+     "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+};
+
+// The input as a package file: a zip as it stands, or else part texts that are stored in a
+// fresh zip (missing ones take their defaults), so that mutations reach the XML past the CRCs.
+template <std::size_t N>
+std::string package_input(const std::string& name, const std::uint8_t* data, std::size_t size,
+                          const PartDefault (&defaults)[N])
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (input.starts_with("PK"))
+        return write_input(name, data, size);
+    std::vector<std::string_view> texts;
+    for (std::size_t at = 0; texts.size() < N;) {
+        const std::size_t end = input.find(part_separator, at);
+        texts.push_back(input.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos)
+            break;
+        at = end + part_separator.size();
+    }
+    const std::string path = scratch() + "/" + name;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        broken("cannot write the scratch package");
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::string_view text = i < texts.size() ? texts[i] : std::string_view(defaults[i].text);
+        zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, defaults[i].name, source, ZIP_FL_OVERWRITE);
+        if (index < 0)
+            broken("cannot add a part to the scratch package");
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    }
+    if (zip_close(archive) != 0)
+        broken("cannot close the scratch package");
+    return path;
+}
+
+} // namespace
+
+void workbook(const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = package_input("input.xlsx", data, size, workbook_parts);
+    QuietUi ui;
+    try {
+        const replace_dict_list table = getExcelData(ui, path, "替换信息");
+        for (const replace_dict& row : table)
+            for (const auto& [key, value] : row)
+                if (key.size() + value.size() > (std::size_t{1} << 30))
+                    broken("a cell text larger than its part");
+    } catch (const Failure& e) {
+        if (std::strlen(e.what()) == 0)
+            broken("a failure without a message");
+    }
+}
+
+void document(const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = package_input("input.docx", data, size, document_parts);
+    QuietUi ui;
+    replace_dict row;
+    row.set("哦名称哦", "李四");
+    row.set("哦金额哦", "3000.0");
+    row.set("哦备注哦", "第一行\n第二行\t末尾 ");
+    std::string saved_xml;
+    const std::string out = scratch() + "/output.docx";
+    try {
+        office::DocxDocument doc = office::DocxDocument::open(path);
+        split_key_hints(doc, row);
+        check_and_change(ui, doc, row);
+        saved_xml = doc.document_xml();
+        doc.save(out);
+    } catch (const Failure&) {
+        return;
+    }
+    // What was saved must open again, with the same main part.
+    try {
+        const office::DocxDocument again = office::DocxDocument::open(out);
+        if (again.document_xml() != saved_xml)
+            broken("the saved main part reads back differently");
+    } catch (const Failure& e) {
+        broken(std::string("a saved document does not open: ") + e.what());
+    }
+}
+
+void dates(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 10)
+        return;
+    double serial = 0;
+    std::memcpy(&serial, data, sizeof serial);
+    const auto system = data[8] & 1 ? office::DateSystem::d1904 : office::DateSystem::d1900;
+    const std::string_view format = date_format_names[data[9] % date_format_names.size()];
+    try {
+        const std::string text = format_date_cell(serial, system, format);
+        if (text.empty())
+            broken("an empty date text");
+    } catch (const Failure& e) {
+        if (std::strlen(e.what()) == 0)
+            broken("a date failure without a message");
+    }
+    if (std::isfinite(serial)) {
+        const std::string text = number_text(serial);
+        const double back = std::strtod(text.c_str(), nullptr);
+        if (std::memcmp(&back, &serial, sizeof back) != 0 && !(serial == 0 && back == 0 && std::signbit(back) == std::signbit(serial)))
+            broken("number text " + text + " does not read back");
+        if (text.find('.') == std::string::npos && text.find('e') == std::string::npos)
+            broken("number text " + text + " without a point or an exponent");
+    }
+}
+
+void output_name(const std::uint8_t* data, std::size_t size)
+{
+    static constexpr std::string_view templates[] = {
+        "/tmp/报告/工资表.docx", "C:/报告/工资表.旧版.docx", "C:/工资表.docx", "/工资表.docx",
+        "//server/share/模板.docx", "模板.docx", "/tmp/报告/.隐藏.docx", "/tmp/a/b/../模板.docx",
+    };
+    if (size < 1)
+        return;
+    const std::string_view word_folder = templates[data[0] % std::size(templates)];
+    const std::string_view value(reinterpret_cast<const char*>(data + 1), size - 1);
+    const OutputNaming naming = output_naming(word_folder);
+    if (!file_name_problem(naming, value).empty())
+        return;
+    const std::string out = output_path(naming, value);
+    const std::string expected_name = naming.stem + "-" + std::string(value) + ".docx";
+    if (out != naming.folder + expected_name)
+        broken("output path " + out + " is not folder + name");
+    if (expected_name.find('/') != std::string::npos || expected_name.find('\\') != std::string::npos ||
+        expected_name.find('\0') != std::string::npos)
+        broken("accepted file name " + expected_name + " holds a separator");
+    const std::filesystem::path path = office::u8path(out);
+    if (office::path_text(path.filename()) != expected_name)
+        broken("the file name of " + out + " is not " + expected_name);
+    // The same folder as the template's, however the path spells it.
+    const std::filesystem::path template_path = office::u8path(word_folder);
+    if (path.lexically_normal().parent_path() != template_path.lexically_normal().parent_path())
+        broken("output " + out + " is not in the folder of " + std::string(word_folder));
+}
+
+} // namespace vandrel::fuzz
