@@ -258,7 +258,7 @@ DocxDocument DocxDocument::open(const std::string& path)
     }
 
     DocxDocument doc;
-    doc.parse(zip.read(main_part), path);
+    doc.parse(zip.read_tree_part(main_part), path);
     doc.package_ = std::move(package);
     return doc;
 }

@@ -81,7 +81,7 @@ void load_xml_part(const ZipReader& package, const std::string& name, XmlPart& o
     if (!package.has(name))
         throw Failure("工作簿缺少部件 " + name + "，文件可能已损坏：" + package.path());
     out.name = name;
-    out.buffer = package.read(name);
+    out.buffer = package.read_tree_part(name);
     const pugi::xml_parse_result result =
         out.document.load_buffer_inplace(out.buffer.data(), out.buffer.size(), options, pugi::encoding_auto);
     if (!result)
