@@ -4,6 +4,7 @@
 // libxlsxwriter, and a Ui that records what it is given.
 
 #include "batch/ui.h"
+#include "test_temp_dir.h"
 #include "office/platform.h"
 #include "office/zip_reader.h"
 
@@ -24,33 +25,6 @@ namespace vandrel::test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder removed again with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        static std::atomic<int> counter{0};
-        const auto tag = std::to_string(std::random_device{}()) + "-" + std::to_string(counter++);
-        path_ = fs::temp_directory_path() / ("vandrel-docx-test-" + tag);
-        fs::create_directories(path_);
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-    // A UTF-8 path text for name inside the folder, with "/" separators.
-    std::string file(const std::string& name) const { return office::path_text(path_ / office::u8path(name)); }
-
-private:
-    fs::path path_;
-};
-
 inline std::string fixture(const std::string& name)
 {
     return std::string(VANDREL_TEST_DATA) + "/" + name;
@@ -59,12 +33,7 @@ inline std::string fixture(const std::string& name)
 // Copies a checked-in fixture into dir (as name, if given) and returns the copy's path.
 inline std::string copy_fixture(const TempDir& dir, const std::string& fixture_name, const std::string& name = "")
 {
-    const std::string target = dir.file(name.empty() ? fixture_name : name);
-    fs::copy_file(office::u8path(fixture(fixture_name)), office::u8path(target),
-                  fs::copy_options::overwrite_existing);
-    fs::permissions(office::u8path(target), fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::add);
-    return target;
+    return dir.fixture(fixture_name, name);
 }
 
 inline std::string read_file(const std::string& path)

@@ -3,6 +3,7 @@
 // packages written from XML text, and a Ui that answers with a chosen date format.
 
 #include "batch/ui.h"
+#include "test_temp_dir.h"
 
 #include <zip.h>
 
@@ -19,39 +20,6 @@
 namespace vandrel::test {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vandrel-xlsx-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-    std::string file(std::string_view name) const { return (path_ / fs::path(std::u8string(name.begin(), name.end()))).string(); }
-
-    // Copies tests/data/name here; the checked-in file is never touched.
-    std::string fixture(std::string_view name) const
-    {
-        const std::string target = file(name);
-        fs::copy_file(fs::path(VANDREL_TEST_DATA) / std::string(name), target);
-        return target;
-    }
-
-private:
-    fs::path path_;
-};
 
 // Part name -> content.
 using Package = std::map<std::string, std::string>;
