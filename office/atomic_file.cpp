@@ -15,6 +15,8 @@ std::string io_error_text(const std::error_code& code)
         return "没有写入权限，或文件正被其他程序（如 Word）打开";
     if (c == std::errc::no_space_on_device)
         return "磁盘空间不足";
+    if (c == std::errc::file_too_large)
+        return "文件超过了系统允许的大小";
     if (c == std::errc::read_only_file_system)
         return "磁盘或文件夹是只读的";
     if (c == std::errc::filename_too_long)

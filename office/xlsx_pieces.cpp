@@ -227,16 +227,23 @@ bool stream_children(const ZipReader& package, const std::string& part, std::str
     outline.cut_at = at;
     std::size_t base = at;
     window.erase(0, at);
+    // Only the new block (and a tag it may complete) is searched: children without end tags,
+    // such as millions of "<row/>", would otherwise make each block rescan the whole window.
+    std::size_t searched = 0;
     for (;;) {
         if (in.append_to(window)) {
-            const auto last = window.rfind(child_end);
-            if (last == std::string::npos)
+            const std::size_t from = searched >= child_end.size() ? searched - child_end.size() + 1 : 0;
+            searched = window.size();
+            const auto found = std::string_view(window).substr(from).rfind(child_end);
+            if (found == std::string_view::npos)
                 continue;
-            const std::size_t cut = last + child_end.size();
+            const std::size_t cut = from + found + child_end.size();
             if (!piece(window.data(), cut, base))
                 return false;
             window.erase(0, cut);
             base += cut;
+            // What is left lies after the last end tag found.
+            searched = window.size();
             continue;
         }
         const auto end = window.find(container_end);
