@@ -30,6 +30,9 @@ constexpr const char* strict_ns = "http://purl.oclc.org/ooxml/wordprocessingml/m
 // differs from what was read only where the text was changed.
 constexpr unsigned parse_options = pugi::parse_full | pugi::parse_ws_pcdata;
 
+// Deeper element nesting is refused when the document is opened.
+constexpr std::size_t max_nesting = 2000;
+
 // Grid positions beyond this are malformed input; they are not given entries.
 constexpr std::size_t max_grid_columns = 4096;
 
@@ -281,6 +284,25 @@ void DocxDocument::parse(std::string_view xml, const std::string& what)
     if (!result)
         throw Failure("Word 文档已损坏：" + what + "（word/document.xml 不是有效的 XML，第 " +
                       decimal(result.offset) + " 字节处：" + result.description() + "）");
+
+    // Removing a subtree (a cell rewritten) recurses once per level; no real document comes
+    // near this depth, and a hostile one would exhaust the command thread's stack.
+    std::size_t depth = 0;
+    for (pugi::xml_node n = xml_->first_child(); n;) {
+        if (n.first_child()) {
+            n = n.first_child();
+            if (++depth > max_nesting)
+                throw Failure("Word 文档已损坏：" + what + "（word/document.xml 的元素嵌套超过 " +
+                              decimal(max_nesting) + " 层）");
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n)
+            n = n.next_sibling();
+    }
 
     // The tree is always written back as UTF-8, so the declaration must say so.
     for (pugi::xml_node n = xml_->first_child(); n; n = n.next_sibling()) {
