@@ -2,6 +2,7 @@
 // on a wrong type, and the exact suffix test.
 #include "app/action.h"
 #include "app/choosers.h"
+#include "test_app.h"
 
 #include <QPointer>
 #include <QTest>
@@ -13,33 +14,15 @@
 
 using vandrel::Action;
 using vandrel::FileChooser;
+using vandrel::test::App;
+using vandrel::test::on_command_thread;
 
 namespace {
 
-struct App {
-    QPointer<QMainWindow> root = new QMainWindow;
-    std::unique_ptr<Action> action = std::make_unique<Action>(root.data());
-
-    ~App()
-    {
-        action.reset();
-        delete root.data();
-    }
-
-    QString pane() { return action->gui->info_window->toPlainText().mid(action->gui->show_str.size()); }
-};
-
-// Runs the command on a thread of its own while this thread serves its UI calls.
-void run_command(const std::function<void()>& command)
+// What the commands logged after the start-up notice.
+QString logged(App& app)
 {
-    std::atomic<bool> done = false;
-    std::thread thread([&] {
-        command();
-        done = true;
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    thread.join();
+    return app.pane().mid(app.gui().show_str.size());
 }
 
 const QString word_prompt = QStringLiteral("请选择 Word 文件路径");
@@ -95,9 +78,9 @@ private slots:
 
         App app;
         FileChooser::setNextAnswers(answers);
-        run_command([&] { word ? app.action->func_word() : app.action->func_excel(); });
+        on_command_thread([&] { word ? app.action->func_word() : app.action->func_excel(); });
 
-        QCOMPARE(app.pane(), pane);
+        QCOMPARE(logged(app), pane);
         // One dialog per answer, each titled "选择文件".
         QCOMPARE(FileChooser::askedTitles(), QStringList(answers.size(), QStringLiteral("选择文件")));
         const vandrel::GUI& gui = *app.action->gui;
@@ -111,12 +94,12 @@ private slots:
     {
         App app;
         FileChooser::setNextAnswers({"C:/报告/工资表.docx"});
-        run_command([&] { app.action->func_word(); });
+        on_command_thread([&] { app.action->func_word(); });
         FileChooser::setNextAnswers({"C:/a.xlsx", "C:/b.txt", "C:/c.DOCX", ""});
-        run_command([&] { app.action->func_word(); });
+        on_command_thread([&] { app.action->func_word(); });
         QCOMPARE(app.action->gui->word_text, QStringLiteral("C:/报告/工资表.docx"));
         QCOMPARE(app.action->gui->word_change_window->text(), QStringLiteral("C:/报告/工资表.docx"));
-        QVERIFY(app.pane().endsWith(QStringLiteral("#不是WORD文件,请重新选择\n").repeated(3) +
+        QVERIFY(logged(app).endsWith(QStringLiteral("#不是WORD文件,请重新选择\n").repeated(3) +
                                     QStringLiteral("#未选择Word文件\n")));
     }
 };

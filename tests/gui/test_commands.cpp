@@ -5,6 +5,7 @@
 #include "batch/errors.h"
 #include "batch/show_info.h"
 #include "samples/instructions.h"
+#include "test_app.h"
 
 #include <QPointer>
 #include <QScrollBar>
@@ -22,37 +23,10 @@
 
 using vandrel::Action;
 using vandrel::GUI;
+using vandrel::test::App;
+using vandrel::test::on_command_thread;
 
 namespace {
-
-// The window program's objects on a window of their own.
-struct App {
-    QPointer<QMainWindow> root = new QMainWindow;
-    std::unique_ptr<Action> action = std::make_unique<Action>(root.data());
-
-    ~App()
-    {
-        action.reset();
-        delete root.data();
-    }
-
-    vandrel::QtUi& ui() { return action->ui(); }
-    GUI& gui() { return *action->gui; }
-    QString pane() { return gui().info_window->toPlainText(); }
-};
-
-// Runs body on a thread of its own, as a command runs, while this thread serves its UI calls.
-void on_command_thread(const std::function<void()>& body)
-{
-    std::atomic<bool> done = false;
-    std::thread command([&] {
-        body();
-        done = true;
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    command.join();
-}
 
 // What a UI call threw on the command thread.
 enum class Outcome { returned, closed, other };

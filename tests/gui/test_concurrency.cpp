@@ -8,6 +8,7 @@
 #include "office/docx_document.h"
 #include "office/platform.h"
 #include "samples/samples.h"
+#include "test_app.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -23,22 +24,9 @@
 
 using vandrel::Action;
 using vandrel::GUI;
+using vandrel::test::App;
 
 namespace {
-
-struct App {
-    QPointer<QMainWindow> root = new QMainWindow;
-    std::unique_ptr<Action> action = std::make_unique<Action>(root.data());
-
-    ~App()
-    {
-        action.reset();
-        delete root.data();
-    }
-
-    GUI& gui() { return *action->gui; }
-    QString pane() { return gui().info_window->toPlainText(); }
-};
 
 // Command threads are detached; the process's thread count shows when all have ended.
 int thread_count()
