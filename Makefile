@@ -1,9 +1,19 @@
 # make run   installs what is missing, builds and opens the window (headless run without a display)
-# make test  installs what is missing, builds and runs every test
+# make test  installs what is missing, builds and runs every test, then the sanitizer suites
+#            (ASan+UBSan: every test; TSan: the threading tests) and a short run of each fuzzer
+# make fuzz  runs each fuzzer for FUZZ_SECONDS on its corpus (build-fuzz/corpus/<target>)
 BUILD ?= build
 JOBS ?= $(shell nproc)
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TARGETS = workbook document dates output_name
+FUZZ_SECONDS ?= 600
+SMOKE_SECONDS ?= 15
+# The threading tests: two batches, blocking calls into a window thread, quitting mid-batch.
+TSAN_TESTS = BatchTest.ASecondBatchWaitsForTheFirstAndSaysSo|Threads\.
 
-.PHONY: bench all deps configure build run test screenshot clean
+.PHONY: bench all deps configure build run test test-asan test-tsan fuzz-build fuzz fuzz-smoke screenshot clean
 
 all: build
 
@@ -23,6 +33,38 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-asan test-tsan fuzz-smoke
+
+# Debug with ASan+UBSan; the benchmarks and the package test (which builds a release .deb) are
+# left out.
+test-asan: deps
+	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DVANDREL_SANITIZE=ON -DVANDREL_BUILD_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE package
+
+# Qt is not built with TSan, so this build holds the core and its threading tests only.
+test-tsan: deps
+	@test -f $(TSAN_BUILD)/build.ninja || cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DVANDREL_TSAN=ON -DVANDREL_BUILD_GUI=OFF -DVANDREL_BUILD_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_batch test_reliability_threads
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+fuzz-build: deps
+	@test -f $(FUZZ_BUILD)/build.ninja || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_BUILD_FUZZERS=ON -DVANDREL_BUILD_GUI=OFF \
+	  -DVANDREL_BUILD_TESTS=OFF -DVANDREL_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) $(foreach t,$(FUZZ_TARGETS),--target fuzz_$(t))
+
+# Seeds from the fixtures and the kept regressions; new finds land in the corpus folder.
+fuzz: fuzz-build
+	@for t in $(FUZZ_TARGETS); do FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz-run $$t $(FUZZ_SECONDS) || exit 1; done
+
+fuzz-smoke: fuzz-build
+	@for t in $(FUZZ_TARGETS); do FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz-run $$t $(SMOKE_SECONDS) || exit 1; done
 
 screenshot: build
 	@scripts/screenshot $(BUILD)/bin docs/screenshot.png

@@ -1,0 +1,115 @@
+// vandrel-batch killed with SIGKILL at random moments of a batch of a few hundred rows: every
+// .docx it leaves opens whole (each part inflates with a good CRC, the main part parses), the
+// user's own files are untouched, and anything else it leaves is a temporary file named
+// ".<name>.vandrel-tmp-<hex>".
+
+#include "office/docx_document.h"
+#include "office/zip_reader.h"
+#include "test_docx_support.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <regex>
+#include <thread>
+
+namespace vandrel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+pid_t start_batch(const std::string& word, const std::string& excel)
+{
+    const std::string program = std::string(VANDREL_BIN_DIR) + "/vandrel-batch";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen("/dev/null", "w", stdout);
+        execl(program.c_str(), program.c_str(), word.c_str(), excel.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+TEST(Crash, KilledAtRandomMomentsLeavesOnlyWholeDocuments)
+{
+    TempDir dir;
+    const std::string word = copy_fixture(dir, "writer-template.docx", "模板.docx");
+    const std::string excel = dir.file("数据.xlsx");
+    std::vector<std::vector<std::string>> rows = {{"哦名称哦", "哦金额哦"}};
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({"第" + std::to_string(i) + "号", std::to_string(1000 + i)});
+    write_workbook(excel, rows);
+    // The user's own files: a note, and an output of an earlier batch that this one replaces.
+    const std::string note = dir.file("笔记.txt");
+    write_file(note, "请勿改动");
+    const std::string earlier = dir.file("模板-第7号.docx");
+    write_docx(earlier, paragraph("上一批的第7号"));
+    const std::string earlier_bytes = read_file(earlier);
+    const std::string template_bytes = read_file(word);
+    const std::string workbook_bytes = read_file(excel);
+
+    // How long one whole batch takes here, to spread the kills over it.
+    const auto begin = Clock::now();
+    int status = 0;
+    waitpid(start_batch(word, excel), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin);
+    // The earlier output is replaced whole (checked with every other document below).
+    EXPECT_NE(read_file(earlier), earlier_bytes);
+
+    const std::regex temp_name(R"(\..+\.docx\.vandrel-tmp-[0-9a-f]+)");
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<long long> moment(0, whole.count());
+    // Each document is checked when it is new or has changed since the last kill.
+    std::map<std::string, fs::file_time_type> checked;
+    int killed_mid_batch = 0;
+    std::size_t temporaries_seen = 0;
+    for (int kill_number = 0; kill_number < 120; ++kill_number) {
+        const pid_t pid = start_batch(word, excel);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        if (WIFSIGNALED(status))
+            ++killed_mid_batch;
+
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            const std::string name = office::path_text(entry.path().filename());
+            const std::string path = office::path_text(entry.path());
+            if (name.find(".vandrel-tmp-") != std::string::npos) {
+                EXPECT_TRUE(std::regex_match(name, temp_name)) << name;
+                ++temporaries_seen;
+                fs::remove(entry.path());
+                continue;
+            }
+            if (!name.ends_with(".docx"))
+                continue;
+            const auto written = fs::last_write_time(entry.path());
+            if (const auto seen = checked.find(name); seen != checked.end() && seen->second == written)
+                continue;
+            checked[name] = written;
+            try {
+                const office::ZipReader zip(path);
+                for (const std::string& part : zip.names())
+                    zip.read(part);
+                office::DocxDocument::open(path);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "kill " << kill_number << ": " << name << ": " << e.what();
+            }
+        }
+    }
+    EXPECT_GE(killed_mid_batch, 100);
+    EXPECT_EQ(read_file(note), "请勿改动");
+    EXPECT_EQ(read_file(word), template_bytes);
+    EXPECT_EQ(read_file(excel), workbook_bytes);
+    std::cout << "[          ] " << killed_mid_batch << " kills mid-batch, " << temporaries_seen
+              << " temporary files left behind, whole batch " << whole.count() / 1000 << " ms\n";
+}
+
+} // namespace
+} // namespace vandrel::test

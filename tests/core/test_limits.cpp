@@ -1,0 +1,402 @@
+// Hostile packages: parts that inflate far beyond any real document, millions of tiny elements,
+// deep nesting, references outside the grid. Each must end with a clear message, in bounded time
+// and memory. Every case runs in a child process, whose peak memory the parent reads back.
+
+#include "batch/table_reader.h"
+#include "office/docx_document.h"
+#include "office/failure.h"
+#include "batch/substitution.h"
+#include "test_docx_support.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+namespace vandrel::test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long memory_scale = 3;
+#else
+constexpr long memory_scale = 1;
+#endif
+
+struct Outcome {
+    std::string message;
+    long peak_mib = 0;
+    bool exited = false;
+};
+
+// Runs body in a child process; body returns the message it ends with ("" for success).
+Outcome isolated(const std::function<std::string()>& body)
+{
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string message;
+        try {
+            message = body();
+        } catch (const std::exception& e) {
+            message = std::string("exception: ") + e.what();
+        }
+        const char* p = message.data();
+        std::size_t left = message.size();
+        while (left > 0) {
+            const ssize_t n = write(fds[1], p, left);
+            if (n <= 0)
+                break;
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    Outcome out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.message.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    out.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    out.peak_mib = usage.ru_maxrss / 1024;
+    return out;
+}
+
+// A part produced piece by piece as libzip deflates it, so that a test never holds it whole.
+struct Generated {
+    std::string head;
+    std::string filler;
+    std::size_t repeat = 0;
+    std::string tail;
+    std::size_t at = 0;
+
+    std::size_t size() const { return head.size() + filler.size() * repeat + tail.size(); }
+    std::size_t read(char* out, std::size_t len)
+    {
+        std::size_t done = 0;
+        while (done < len && at < size()) {
+            const std::size_t body_end = head.size() + filler.size() * repeat;
+            if (at < head.size()) {
+                const std::size_t n = std::min(len - done, head.size() - at);
+                std::memcpy(out + done, head.data() + at, n);
+                done += n;
+                at += n;
+            } else if (at < body_end) {
+                const std::size_t offset = (at - head.size()) % filler.size();
+                const std::size_t n = std::min({len - done, filler.size() - offset, body_end - at});
+                std::memcpy(out + done, filler.data() + offset, n);
+                done += n;
+                at += n;
+            } else {
+                const std::size_t n = std::min(len - done, size() - at);
+                std::memcpy(out + done, tail.data() + (at - body_end), n);
+                done += n;
+                at += n;
+            }
+        }
+        return done;
+    }
+};
+
+zip_int64_t generated_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto* part = static_cast<Generated*>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        part->at = 0;
+        return 0;
+    case ZIP_SOURCE_READ:
+        return static_cast<zip_int64_t>(part->read(static_cast<char*>(data), static_cast<std::size_t>(len)));
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = part->size();
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return 2 * sizeof(int);
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        return -1;
+    }
+}
+
+// Writes parts, and big (generated) under big_name compressed with method.
+void write_with_generated(const std::string& path, const Parts& parts, const std::string& big_name, Generated big,
+                          zip_int32_t method = ZIP_CM_DEFLATE)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, bytes] : parts) {
+        if (name == big_name)
+            continue;
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
+    }
+    zip_source_t* source = zip_source_function(archive, generated_source, &big);
+    const zip_int64_t index = zip_file_add(archive, big_name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 1);
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+constexpr const char* sheet_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// The parts of a workbook whose one sheet "替换信息" is sheet_xml.
+Parts workbook_parts(const std::string& sheet_xml, const std::string& strings_xml = "",
+                     const std::string& styles_xml = "")
+{
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    Parts parts = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+        {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                        "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                        "</Relationships>"},
+        {"xl/workbook.xml", std::string("<workbook xmlns=\"") + sheet_ns + "\" xmlns:r=\"" + rel +
+                                "\"><sheets><sheet name=\"替换信息\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+         "<Relationship Id=\"rId3\" Type=\"" + rel + "/styles\" Target=\"styles.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", sheet_xml},
+        {"xl/sharedStrings.xml", strings_xml.empty() ? std::string("<sst xmlns=\"") + sheet_ns + "\"><si><t>甲</t></si></sst>"
+                                                     : strings_xml},
+        {"xl/styles.xml", styles_xml.empty() ? std::string("<styleSheet xmlns=\"") + sheet_ns +
+                                                   "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"
+                                             : styles_xml},
+    };
+    return parts;
+}
+
+std::string sheet_of(const std::string& rows)
+{
+    return std::string("<worksheet xmlns=\"") + sheet_ns + "\"><sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+struct QuietUi : Ui {
+    void append(std::string_view) override {}
+    std::string word_path() override { return {}; }
+    std::string excel_path() override { return {}; }
+    std::string date_format() override { return "yyyy-mm-dd"; }
+    void diagnostic(std::string_view) override {}
+};
+
+std::string read_table(const std::string& path)
+{
+    QuietUi ui;
+    try {
+        getExcelData(ui, path, "替换信息");
+        return "";
+    } catch (const Failure& e) {
+        return e.what();
+    }
+}
+
+// Opens, fills, saves and reopens a template; "" when all of it works.
+std::string fill_template(const std::string& path)
+{
+    QuietUi ui;
+    try {
+        office::DocxDocument doc = office::DocxDocument::open(path);
+        replace_dict row;
+        row.items().emplace_back("哦名称哦", "李四");
+        check_and_change(ui, doc, row);
+        const std::string out = path + ".out.docx";
+        doc.save(out);
+        office::DocxDocument::open(out);
+        return "";
+    } catch (const Failure& e) {
+        return e.what();
+    }
+}
+
+const std::string document_head = std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") +
+                                  R"(<w:document xmlns:w=")" + word_ns + R"("><w:body>)";
+const std::string document_tail = "<w:p><w:r><w:t>哦名称哦</w:t></w:r></w:p><w:sectPr/></w:body></w:document>";
+
+std::string repeat(const std::string& unit, std::size_t n)
+{
+    std::string out;
+    out.reserve(unit.size() * n);
+    for (std::size_t i = 0; i < n; ++i)
+        out += unit;
+    return out;
+}
+
+struct Limits : ::testing::Test {
+    TempDir dir;
+};
+
+// Whole packages that claim to be ordinary but inflate to hundreds of megabytes.
+TEST_F(Limits, BombsAreRefusedBeforeTheyFillMemory)
+{
+    const std::size_t mib = std::size_t{1} << 20;
+    struct Case {
+        const char* name;
+        bool workbook;
+        std::string part;
+        Generated content;
+        zip_int32_t method;
+        const char* message;
+    };
+    std::vector<Case> cases = {
+        {"document.xml of 70 MB", false, "word/document.xml", {document_head, " ", 70 * mib, document_tail}, ZIP_CM_DEFLATE,
+         "部件 word/document.xml 解压后过大（超过 64 MB），文件可能已损坏："},
+        {"styles of 70 MB", true, "xl/styles.xml",
+         {std::string("<styleSheet xmlns=\"") + sheet_ns + "\">", " ", 70 * mib, "</styleSheet>"}, ZIP_CM_DEFLATE,
+         "部件 xl/styles.xml 解压后过大（超过 64 MB），文件可能已损坏："},
+        {"sheet of 600 MB of empty rows", true, "xl/worksheets/sheet1.xml",
+         {std::string("<worksheet xmlns=\"") + sheet_ns + "\"><sheetData>", "<row/>", 100 * mib, "</sheetData></worksheet>"},
+         ZIP_CM_DEFLATE, "部件 xl/worksheets/sheet1.xml 解压后过大（超过 512 MB）"},
+        {"sheet of 1 GB of rows", true, "xl/worksheets/sheet1.xml",
+         {std::string("<worksheet xmlns=\"") + sheet_ns + "\"><sheetData>", "<row></row>", 100 * mib, "</sheetData></worksheet>"},
+         ZIP_CM_DEFLATE, "行数超过 1048576"},
+        {"sheet of 600 MB of spaces", true, "xl/worksheets/sheet1.xml",
+         {std::string("<worksheet xmlns=\"") + sheet_ns + "\"><sheetData>", "          ", 60 * mib, "</sheetData></worksheet>"},
+         ZIP_CM_DEFLATE, "部件 xl/worksheets/sheet1.xml 解压后过大（超过 512 MB）"},
+    };
+    if (zip_compression_method_supported(ZIP_CM_BZIP2, 1))
+        cases.push_back({"bzip2 document.xml", false, "word/document.xml", {document_head, " ", 40 * mib, document_tail},
+                         ZIP_CM_BZIP2, "部件 word/document.xml 解压后的大小远超压缩数据所能容纳的（压缩炸弹），文件可能已损坏："});
+
+    for (auto& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + (c.workbook ? ".xlsx" : ".docx"));
+        const Parts parts = c.workbook ? workbook_parts(sheet_of("")) : minimal_docx(document_xml(""));
+        write_with_generated(path, parts, c.part, c.content, c.method);
+        EXPECT_LT(fs::file_size(office::u8path(path)), 8 * mib) << c.name;
+        const Outcome out = isolated([&] { return c.workbook ? read_table(path) : fill_template(path); });
+        EXPECT_TRUE(out.exited) << c.name;
+        EXPECT_NE(out.message.find(c.message), std::string::npos) << c.name << ": " << out.message;
+        EXPECT_NE(out.message.find(path), std::string::npos) << c.name << ": " << out.message;
+        // A part is held once as text, plus what the parser builds on a bounded piece of it.
+        EXPECT_LT(out.peak_mib, 600 * memory_scale) << c.name;
+    }
+}
+
+// Millions of elements that each cost a tree node, and elements nested a million deep.
+TEST_F(Limits, ManyTinyAndDeeplyNestedElements)
+{
+    const std::size_t million = 1'000'000;
+    struct Case {
+        const char* name;
+        bool workbook;
+        Parts parts;
+        const char* message;  // "" when the input is merely odd and must work
+        long peak_mib;
+    };
+    const std::string deep_open = repeat("<w:customXml>", million);
+    const std::string deep_close = repeat("</w:customXml>", million);
+    const std::vector<Case> cases = {
+        {"9 million empty elements", false,
+         minimal_docx(document_head + repeat("<w:b/>", 9 * million) + document_tail),
+         "部件 word/document.xml 的元素和属性过多（超过 800 万个），文件可能已损坏：", 700},
+        {"9 million attributes", false,
+         minimal_docx(document_head + "<w:p " + repeat("a=\"\" ", 9 * million) + "/>" + document_tail),
+         "部件 word/document.xml 的元素和属性过多（超过 800 万个），文件可能已损坏：", 900},
+        {"a million nested elements in the body", false,
+         minimal_docx(document_head + deep_open + deep_close + document_tail), "的元素嵌套超过 2000 层", 900},
+        {"a million nested elements in a table cell", false,
+         minimal_docx(document_head + "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>哦名称哦</w:t></w:r></w:p>" +
+                      deep_open + deep_close + "</w:tc></w:tr></w:tbl>" + document_tail),
+         "的元素嵌套超过 2000 层", 900},
+        {"nesting 1900 deep in a table cell", false,
+         minimal_docx(document_head + "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>哦名称哦</w:t></w:r></w:p>" +
+                      repeat("<w:customXml>", 1900) + repeat("</w:customXml>", 1900) + "</w:tc></w:tr></w:tbl>" + document_tail),
+         "", 300},
+        {"a million nested runs in an inline string", true,
+         workbook_parts(sheet_of("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + repeat("<r>", million) + "<t>x</t>" +
+                                 repeat("</r>", million) + "</is></c></row>")),
+         "", 900},
+        {"a million nested elements in a shared string", true,
+         workbook_parts(sheet_of("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+                        std::string("<sst xmlns=\"") + sheet_ns + "\"><si>" + repeat("<r>", million) + "<t>x</t>" +
+                            repeat("</r>", million) + "</si></sst>"),
+         "", 900},
+        {"a million nested elements in a row", true,
+         workbook_parts(sheet_of("<row r=\"1\">" + repeat("<x>", million) + repeat("</x>", million) + "</row>")), "", 900},
+        {"9 million empty shared strings", true,
+         workbook_parts(sheet_of("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+                        std::string("<sst xmlns=\"") + sheet_ns + "\">" + repeat("<si/>", 9 * million) + "</sst>"),
+         "", 900},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + (c.workbook ? ".xlsx" : ".docx"));
+        write_zip(path, c.parts, 1);
+        const Outcome out = isolated([&] { return c.workbook ? read_table(path) : fill_template(path); });
+        EXPECT_TRUE(out.exited) << c.name << ": " << out.message;
+        if (*c.message) {
+            EXPECT_NE(out.message.find(c.message), std::string::npos) << c.name << ": " << out.message;
+            EXPECT_NE(out.message.find(path), std::string::npos) << c.name << ": " << out.message;
+        } else {
+            EXPECT_EQ(out.message, "") << c.name;
+        }
+        EXPECT_LT(out.peak_mib, c.peak_mib * memory_scale) << c.name;
+    }
+}
+
+// References outside the largest grid, negative or absurdly long, and style indexes that the
+// workbook does not have.
+TEST_F(Limits, ReferencesOutsideTheGridAndMissingStyles)
+{
+    const struct {
+        const char* rows;
+        const char* message;  // "" when the sheet must read
+    } cases[] = {
+        {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "单元格引用“XFE1”无效"},
+        {"<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>", "单元格引用“A1048577”无效"},
+        {"<row r=\"1\"><c r=\"A-1\"><v>1</v></c></row>", "单元格引用“A-1”无效"},
+        {"<row r=\"1\"><c r=\"-A1\"><v>1</v></c></row>", "单元格引用“-A1”无效"},
+        {"<row r=\"1\"><c r=\"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA1\"><v>1</v></c></row>", "单元格引用“AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA1”无效"},
+        {"<row r=\"1\"><c r=\"A99999999999999999999999999\"><v>1</v></c></row>", "单元格引用“A99999999999999999999999999”无效"},
+        {"<row r=\"-1\"><c><v>1</v></c></row>", "行号“-1”无效"},
+        {"<row r=\"1048577\"><c><v>1</v></c></row>", "行号“1048577”无效"},
+        {"<row r=\"18446744073709551617\"><c><v>1</v></c></row>", "行号“18446744073709551617”无效"},
+        {"<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row><row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>",
+         "的表格太大：有值的单元格一直延伸到 XFD1048576"},
+        {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row>", "引用了不存在的共享字符串（第 1 条，共享字符串表只有 1 条）"},
+        {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>-1</v></c></row>", "的共享字符串编号“-1”无效"},
+        {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99999999999999999999999</v></c></row>", "的共享字符串编号“99999999999999999999999”无效"},
+        // A style the workbook does not list is the default one: the number stays a number.
+        {"<row r=\"1\"><c r=\"A1\" s=\"2\"><v>45000</v></c></row>", ""},
+        {"<row r=\"1\"><c r=\"A1\" s=\"-1\"><v>45000</v></c></row>", ""},
+        {"<row r=\"1\"><c r=\"A1\" s=\"99999999999999999999999\"><v>45000</v></c></row>", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file("refs.xlsx");
+        write_zip(path, workbook_parts(sheet_of(c.rows)));
+        const std::string message = read_table(path);
+        if (*c.message) {
+            EXPECT_NE(message.find(c.message), std::string::npos) << c.rows << "\n" << message;
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+        } else {
+            EXPECT_EQ(message, "") << c.rows;
+        }
+    }
+}
+
+} // namespace
+} // namespace vandrel::test
