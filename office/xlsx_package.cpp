@@ -17,16 +17,6 @@ std::string relationships_part(const std::string& source_part)
     return source_part.substr(0, slash + 1) + "_rels/" + source_part.substr(slash + 1) + ".rels";
 }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Relationship targets are URIs: a non-ASCII part name stands there percent-encoded, while
 // the zip entry holds it raw.
@@ -162,6 +152,17 @@ std::string resolve_target(const std::string& source_part, std::string_view targ
         out += segment;
     }
     return out;
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 std::vector<Relationship> read_relationships(const ZipReader& package, const std::string& source_part)

@@ -7,17 +7,6 @@ namespace vandrel::office {
 
 namespace {
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The code unit of an escape _xHHHH_ starting at text[at], or -1.
 long escape_at(std::string_view text, std::size_t at)
 {
@@ -25,7 +14,7 @@ long escape_at(std::string_view text, std::size_t at)
         return -1;
     long value = 0;
     for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = hex_value(text[i]);
+        const int digit = hex_digit(text[i]);
         if (digit < 0)
             return -1;
         value = value * 16 + digit;
