@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 namespace vandrel::test {
@@ -33,11 +34,24 @@ struct Outcome {
     bool exited = false;
 };
 
-// Runs body in a child process; body returns the message it ends with ("" for success).
+// This process's resident memory now, in MiB.
+long resident_mib()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+// Runs body in a child process; body returns the message it ends with ("" for success). The
+// peak counts only what the child added: a forked child starts with its parent's resident pages,
+// which here include every case's input.
 Outcome isolated(const std::function<std::string()>& body)
 {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
+    const long inherited_mib = resident_mib();
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -68,7 +82,7 @@ Outcome isolated(const std::function<std::string()>& body)
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     out.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    out.peak_mib = usage.ru_maxrss / 1024;
+    out.peak_mib = usage.ru_maxrss / 1024 - inherited_mib;
     return out;
 }
 
@@ -292,8 +306,9 @@ TEST_F(Limits, BombsAreRefusedBeforeTheyFillMemory)
         EXPECT_TRUE(out.exited) << c.name;
         EXPECT_NE(out.message.find(c.message), std::string::npos) << c.name << ": " << out.message;
         EXPECT_NE(out.message.find(path), std::string::npos) << c.name << ": " << out.message;
-        // A part is held once as text, plus what the parser builds on a bounded piece of it.
-        EXPECT_LT(out.peak_mib, 600 * memory_scale) << c.name;
+        // A streamed part with no place to cut is held as text up to its 512 MiB limit, and the
+        // growing buffer briefly exists twice; nothing may grow beyond that.
+        EXPECT_LT(out.peak_mib, 1200 * memory_scale) << c.name;
     }
 }
 
