@@ -36,18 +36,6 @@ std::vector<Pairs> read(const std::string& path, const std::string& format = "yy
     return table(getExcelData(ui, path, "替换信息"));
 }
 
-std::string failure_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const vandrel::Failure& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
-
-#define EXPECT_CONTAINS(text, part) EXPECT_NE(std::string(text).find(part), std::string::npos) << (text)
-
 const char* const choose_time_format =
     "请在“输出 日期/时间 格式选择”中选择时间格式（“HH时MM分SS秒”、“HH时MM分”或“HH:MM(如12:32)”），"
     "或在 Excel 中给这个单元格填上完整的日期";

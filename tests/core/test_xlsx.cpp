@@ -51,18 +51,6 @@ std::vector<std::string> row_of(const Sheet& sheet, std::size_t row)
 
 using Row = std::vector<std::string>;
 
-std::string failure_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const vandrel::Failure& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
-
-#define EXPECT_CONTAINS(text, part) EXPECT_NE(std::string(text).find(part), std::string::npos) << (text)
-
 TEST(XlsxWorkbook, CalcTypesCellByCell)
 {
     TempDir dir;

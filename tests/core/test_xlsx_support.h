@@ -3,6 +3,7 @@
 // packages written from XML text, and a Ui that answers with a chosen date format.
 
 #include "batch/ui.h"
+#include "office/failure.h"
 #include "test_temp_dir.h"
 
 #include <zip.h>
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -127,4 +129,17 @@ struct FakeUi : Ui {
     void diagnostic(std::string_view) override {}
 };
 
+// The message of the Failure that action throws.
+inline std::string failure_of(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Failure& e) {
+        return e.what();
+    }
+    return "(no failure)";
+}
+
 } // namespace vandrel::test
+
+#define EXPECT_CONTAINS(text, part) EXPECT_NE(std::string(text).find(part), std::string::npos) << (text)
