@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -23,6 +24,11 @@ public:
         file_ = zip_fopen_index(package.handle(), static_cast<zip_uint64_t>(index), 0);
         if (!file_)
             throw Failure("部件 " + part + " 无法读取：" + package.path() + "（" + zip_strerror(package.handle()) + "）");
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(package.handle(), static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+            (stat.valid & ZIP_STAT_SIZE))
+            declared_ = stat.size;
     }
     ~PartStream() { zip_fclose(file_); }
     PartStream(const PartStream&) = delete;
@@ -31,9 +37,13 @@ public:
     // Appends the next block to out; false at the end of the part.
     bool append_to(std::string& out)
     {
+        // Sized by what the entry declares, so a small part does not clear a whole block; the
+        // declaration is only a hint (libzip checks the real size), hence the floor.
+        const std::size_t left = declared_ > total_ ? static_cast<std::size_t>(declared_ - total_) : 0;
+        const std::size_t want = std::clamp<std::size_t>(left + 1, 4096, block);
         const std::size_t old = out.size();
-        out.resize(old + block);
-        const zip_int64_t n = zip_fread(file_, out.data() + old, block);
+        out.resize(old + want);
+        const zip_int64_t n = zip_fread(file_, out.data() + old, want);
         if (n < 0) {
             out.resize(old);
             throw Failure("部件 " + part_ + " 已损坏：" + package_.path() + "（" + zip_file_strerror(file_) + "）");
@@ -54,6 +64,7 @@ private:
     const std::string& part_;
     zip_file_t* file_ = nullptr;
     std::size_t total_ = 0;
+    zip_uint64_t declared_ = block;
 };
 
 struct Tag {
