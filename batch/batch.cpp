@@ -139,8 +139,10 @@ struct Job {
     // template is opened).
     bool checked = false;
     std::string new_word;
-    // The finished document, written beside its target but not yet in its place.
-    std::filesystem::path temp;
+    // The finished package, written when the row's turn comes: only the committing thread
+    // touches the folder, so the workers never wait on its lock and a kill leaves at most one
+    // temporary file.
+    std::string bytes;
     std::exception_ptr error;
     bool done = false;
 };
@@ -168,17 +170,16 @@ void check_row(Job& job, const Batch& batch)
     job.checked = true;
 }
 
-// Everything of a row up to the rename: substitution, the package, the temporary file. Runs on
-// any thread; failures are kept for the row's turn.
+// Everything of a row up to the file: substitution and the package in memory. Runs on any
+// thread; failures are kept for the row's turn.
 void make_row(Job& job, const Batch& batch) noexcept
 {
     try {
         if (!job.checked)
             check_row(job, batch);
         const office::DocxDocument& word_template = *batch.word_template;
-        // Each thread keeps its buffers from row to row: no fresh memory per document.
+        // Each thread keeps its main-part buffer from row to row: no fresh memory per document.
         thread_local std::string xml;
-        thread_local std::string bytes;
         if (batch.compiled && batch.compiled->fits(*job.row)) {
             batch.compiled->render(job.log, *job.row, xml);
         } else {
@@ -187,11 +188,10 @@ void make_row(Job& job, const Batch& batch) noexcept
             xml = document.document_xml();
         }
         try {
-            word_template.package_with(xml, bytes);
+            word_template.package_with(xml, job.bytes);
         } catch (const Failure& e) {
             throw Failure("无法保存文件：" + job.new_word + "（" + e.what() + "）");
         }
-        job.temp = office::write_temp_beside(office::u8path(job.new_word), bytes);
     } catch (...) {
         job.error = std::current_exception();
     }
@@ -203,20 +203,10 @@ void commit_row(Ui& ui, Job& job, std::size_t num)
     job.log.replay(ui);
     if (job.error)
         std::rethrow_exception(job.error);
-    const std::filesystem::path temp = std::exchange(job.temp, {});
-    office::commit_temp(temp, office::u8path(job.new_word));
+    office::write_file_atomically(office::u8path(job.new_word), job.bytes);
     show_info(ui, "生成新文件：" + job.new_word);
     show_info(ui, "共需生成" + decimal(num) + "个替换后的新文件,已替换完成" + decimal(job.k) + "个");
     show_info(ui, std::string(30, '-'));
-}
-
-void remove_temp(Job& job)
-{
-    if (job.temp.empty())
-        return;
-    std::error_code ignored;
-    std::filesystem::remove(job.temp, ignored);
-    job.temp.clear();
 }
 
 // Rows are made on worker threads a few ahead of the one whose turn it is, and committed by
@@ -241,8 +231,6 @@ public:
         work_ready_.notify_all();
         for (std::thread& t : threads_)
             t.join();
-        for (Job& job : jobs_)
-            remove_temp(job);
     }
 
     // The next row in order, once it is made; null after the last.
@@ -260,6 +248,8 @@ public:
     {
         {
             std::lock_guard lock(mutex_);
+            // The package buffer goes to a later row, so no row asks for fresh memory.
+            spare_.push_back(std::move(jobs_.front().bytes));
             jobs_.pop_front();
             ++front_;
             fill();
@@ -272,6 +262,10 @@ private:
     {
         while (next_job_ < table_.size() && jobs_.size() < window_) {
             Job& job = jobs_.emplace_back();
+            if (!spare_.empty()) {
+                job.bytes = std::move(spare_.back());
+                spare_.pop_back();
+            }
             job.k = next_job_ + 1;
             job.row = &table_[next_job_];
             ++next_job_;
@@ -307,6 +301,7 @@ private:
     // Jobs from row index front_ on; references stay valid while jobs are added and removed
     // at the ends.
     std::deque<Job> jobs_;
+    std::vector<std::string> spare_;
     std::size_t front_;
     std::size_t next_job_;
     std::size_t next_made_;
@@ -350,37 +345,24 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
         if (workers <= 1 || num == 1) {
             // One core: each row is made and committed in turn, on this thread.
             make_row(first, batch);
-            try {
-                commit_row(ui, first, num);
-            } catch (...) {
-                remove_temp(first);
-                throw;
-            }
+            commit_row(ui, first, num);
+            Job job;
             for (std::size_t i = 1; i < num; ++i) {
-                Job job;
                 job.k = i + 1;
                 job.row = &table[i];
+                job.checked = false;
+                job.log = RowLog();
                 make_row(job, batch);
-                try {
-                    commit_row(ui, job, num);
-                } catch (...) {
-                    remove_temp(job);
-                    throw;
-                }
+                commit_row(ui, job, num);
             }
         } else {
-            try {
-                // The workers start on the later rows while this thread makes the first.
-                RowPool pool(batch, table, 1, workers);
-                make_row(first, batch);
-                commit_row(ui, first, num);
-                while (Job* job = pool.next()) {
-                    commit_row(ui, *job, num);
-                    pool.pop();
-                }
-            } catch (...) {
-                remove_temp(first);
-                throw;
+            // The workers start on the later rows while this thread makes the first.
+            RowPool pool(batch, table, 1, workers);
+            make_row(first, batch);
+            commit_row(ui, first, num);
+            while (Job* job = pool.next()) {
+                commit_row(ui, *job, num);
+                pool.pop();
             }
         }
     }
