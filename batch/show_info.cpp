@@ -4,8 +4,9 @@ namespace vandrel {
 
 void show_info(Ui& ui, std::string_view info, std::string_view tit)
 {
-    std::string line;
-    line.reserve(tit.size() + info.size() + 1);
+    // One buffer per thread: the batch logs dozens of lines per document.
+    thread_local std::string line;
+    line.clear();
     line.append(tit).append(info).push_back('\n');
     ui.append(line);
 }

@@ -33,8 +33,11 @@ public:
     bool fits(const replace_dict& row) const;
     // The main part for row, with progress and diagnostics to ui as check_and_change gives them.
     void render(Ui& ui, const replace_dict& row, std::string& xml) const;
+    // Whether rows are rendered as text, without a copy of the template's tree.
+    bool renders_as_text() const;
 
 private:
+    void render_text(Ui& ui, const replace_dict& row, std::string& xml) const;
     struct Plan;
     std::unique_ptr<Plan> plan_;
 };

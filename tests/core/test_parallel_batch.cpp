@@ -62,6 +62,8 @@ TEST(CompiledTemplate, GivesWhatCheckAndChangeGivesOnAFreshCopy)
         row_of({{"哦名称哦", "名哦金额哦"}, {"哦金额哦", "额哦名称哦哦金额哦"}, {"哦备注哦", "注哦备注哦"}}),
         // Tabs, line feeds and carriage returns in values; values equal to their keys.
         row_of({{"哦名称哦", "甲\t乙\n丙\r丁"}, {"哦金额哦", "哦金额哦"}, {"哦备注哦", " 前后空格 "}}),
+        // What XML escapes, and text that looks like markup.
+        row_of({{"哦名称哦", "A&B <c> \"d\" 'e' ]]> &amp;"}, {"哦金额哦", "<w:t>x</w:t>"}, {"哦备注哦", ""}}),
         // The empty key rewrites every run and cell.
         row_of({{"哦名称哦", "王五"}, {"", "·"}, {"哦金额哦", ""}}),
         row_of({{"没有的键", "x"}}),
@@ -71,6 +73,7 @@ TEST(CompiledTemplate, GivesWhatCheckAndChangeGivesOnAFreshCopy)
         for (const replace_dict& row : rows) {
             const CompiledTemplate compiled(document, row);
             ASSERT_TRUE(compiled.fits(row)) << path;
+            EXPECT_TRUE(compiled.renders_as_text()) << path;
             RecordingUi fast, plain;
             std::string xml;
             compiled.render(fast, row, xml);
