@@ -3,6 +3,7 @@
 #include "batch/show_info.h"
 
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,9 +43,35 @@ void as_read_back(std::string& text)
 
 } // namespace
 
+namespace {
+
+// The first place of a non-empty key in text from from on. Led by the key's last byte: most keys
+// start with the lead byte of a Chinese character, which Chinese text is full of, while the
+// last byte of a character is far rarer.
+std::size_t find_key(std::string_view text, std::string_view key, std::size_t from = 0)
+{
+    const std::size_t last = key.size() - 1;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    if (text.size() < key.size() || from > text.size() - key.size())
+        return std::string_view::npos;
+    for (const char* p = begin + from + last; p < end;) {
+        const void* hit = std::memchr(p, key[last], static_cast<std::size_t>(end - p));
+        if (!hit)
+            break;
+        const char* start = static_cast<const char*>(hit) - last;
+        if (std::memcmp(start, key.data(), last) == 0)
+            return static_cast<std::size_t>(start - begin);
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 bool key_occurs(std::string_view text, std::string_view key)
 {
-    return key.empty() || text.find(key) != std::string_view::npos;
+    return key.empty() || find_key(text, key) != std::string_view::npos;
 }
 
 std::string replace_key(std::string_view text, std::string_view key, std::string_view value)
@@ -61,7 +88,7 @@ std::string replace_key(std::string_view text, std::string_view key, std::string
         return out;
     }
     std::size_t from = 0;
-    for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, from)) {
+    for (std::size_t at = find_key(text, key); at != std::string_view::npos; at = find_key(text, key, from)) {
         out.append(text.substr(from, at - from)).append(value);
         from = at + key.size();
     }
@@ -72,12 +99,17 @@ std::string replace_key(std::string_view text, std::string_view key, std::string
 namespace {
 
 // One run of the paragraph pass: each key in the row's order, on the text the previous left.
-// The key loop of a run or cell on its text alone; whether any key was replaced.
-bool change_text(Ui& ui, std::string& text, const replace_dict& row, const std::string& done)
+// The key loop of a run or cell on its text alone; whether any key was replaced. While the text
+// is still the template's, holds (when given) says which of the row's keys it holds.
+bool change_text(Ui& ui, std::string& text, const replace_dict& row, const std::string& done,
+                 const std::vector<char>* holds = nullptr)
 {
     bool changed = false;
+    std::size_t k = 0;
     for (const auto& [key, value] : row) {
-        if (!key_occurs(text, key))
+        const bool occurs = holds && !changed ? (*holds)[k] != 0 : key_occurs(text, key);
+        ++k;
+        if (!occurs)
             continue;
         text = replace_key(text, key, value);
         as_read_back(text);
@@ -183,6 +215,8 @@ office::DocxDocument& check_and_change(Ui& ui, office::DocxDocument& document, c
 // kept properties (head), the elements of the text, and the end (tail).
 struct SlotForm {
     std::string original_text;
+    // Per key of the plan, whether original_text holds it.
+    std::vector<char> holds;
     std::string original_xml;
     // The slot with its text set to "".
     std::string empty_xml;
@@ -191,20 +225,6 @@ struct SlotForm {
 };
 
 namespace {
-
-void escape_text(std::string_view text, std::string& out)
-{
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
-        if (!entity)
-            continue;
-        out.append(text, from, i - from).append(entity);
-        from = i + 1;
-    }
-    out.append(text, from);
-}
 
 bool has_control_character(std::string_view text)
 {
@@ -223,24 +243,35 @@ void print_slot(const SlotForm& form, std::string_view text, std::string& out)
         return;
     }
     out += form.head;
+    const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < text.size()) {
+    while (i < n) {
         const char c = text[i];
         if (c == '\t') {
             out += form.tab;
             ++i;
-        } else if (c == '\n' || c == '\r') {
+            continue;
+        }
+        if (c == '\n' || c == '\r') {
             out += form.br;
             ++i;
-        } else {
-            std::size_t j = text.find_first_of("\t\n\r", i);
-            if (j == std::string_view::npos)
-                j = text.size();
-            out += form.text_open;
-            escape_text(text.substr(i, j - i), out);
-            out += form.text_close;
-            i = j;
+            continue;
         }
+        // A stretch without tabs and breaks is one text element.
+        out += form.text_open;
+        std::size_t from = i;
+        for (; i < n; ++i) {
+            const char d = text[i];
+            if (d == '\t' || d == '\n' || d == '\r')
+                break;
+            const char* entity = d == '&' ? "&amp;" : d == '<' ? "&lt;" : d == '>' ? "&gt;" : nullptr;
+            if (entity) {
+                out.append(text.data() + from, i - from).append(entity);
+                from = i + 1;
+            }
+        }
+        out.append(text.data() + from, i - from);
+        out += form.text_close;
     }
     out += form.tail;
 }
@@ -390,6 +421,8 @@ CompiledTemplate::CompiledTemplate(const office::DocxDocument& document, const r
             plan.forms.clear();
             break;
         }
+        for (const std::string& key : plan.keys)
+            form->holds.push_back(key_occurs(form->original_text, key) ? 1 : 0);
         plan.forms.push_back(std::move(*form));
     }
 }
@@ -482,7 +515,8 @@ void CompiledTemplate::render_text(Ui& ui, const replace_dict& row, std::string&
             show_info(ui, para.progress);
             if (next != para.slot_runs.end() && next->first == i) {
                 Slot& slot = slots[next->second];
-                slot.changed |= change_text(ui, slot.text, row, para.done);
+                slot.changed |= change_text(ui, slot.text, row, para.done,
+                                            slot.changed ? nullptr : &plan.forms[next->second].holds);
                 ++next;
             }
         }
@@ -491,7 +525,8 @@ void CompiledTemplate::render_text(Ui& ui, const replace_dict& row, std::string&
         show_info(ui, plan.table_progress[n]);
         for (std::size_t visit : plan.table_visits[n]) {
             Slot& slot = slots[visit];
-            slot.changed |= change_text(ui, slot.text, row, plan.table_done[n]);
+            slot.changed |= change_text(ui, slot.text, row, plan.table_done[n],
+                                        slot.changed ? nullptr : &plan.forms[visit].holds);
         }
     }
 
