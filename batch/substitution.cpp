@@ -74,9 +74,12 @@ bool key_occurs(std::string_view text, std::string_view key)
     return key.empty() || find_key(text, key) != std::string_view::npos;
 }
 
-std::string replace_key(std::string_view text, std::string_view key, std::string_view value)
+namespace {
+
+// replace_key into out (cleared first), whose memory is reused.
+void replace_key_into(std::string_view text, std::string_view key, std::string_view value, std::string& out)
 {
-    std::string out;
+    out.clear();
     if (key.empty()) {
         out.reserve(text.size() + (text.size() + 1) * value.size());
         out.append(value);
@@ -85,7 +88,7 @@ std::string replace_key(std::string_view text, std::string_view key, std::string
             out.append(text.substr(i, length)).append(value);
             i += length;
         }
-        return out;
+        return;
     }
     std::size_t from = 0;
     for (std::size_t at = find_key(text, key); at != std::string_view::npos; at = find_key(text, key, from)) {
@@ -93,6 +96,14 @@ std::string replace_key(std::string_view text, std::string_view key, std::string
         from = at + key.size();
     }
     out.append(text.substr(from));
+}
+
+} // namespace
+
+std::string replace_key(std::string_view text, std::string_view key, std::string_view value)
+{
+    std::string out;
+    replace_key_into(text, key, value, out);
     return out;
 }
 
@@ -111,10 +122,15 @@ bool change_text(Ui& ui, std::string& text, const replace_dict& row, const std::
         ++k;
         if (!occurs)
             continue;
-        text = replace_key(text, key, value);
+        // Buffers per thread: this runs for every key of every row.
+        thread_local std::string replaced;
+        thread_local std::string line;
+        replace_key_into(text, key, value, replaced);
+        text.swap(replaced);
         as_read_back(text);
         changed = true;
-        ui.diagnostic(done + key + "----->" + value);
+        line.assign(done).append(key).append("----->").append(value);
+        ui.diagnostic(line);
     }
     return changed;
 }
