@@ -330,8 +330,18 @@ private:
             text = decode_escapes(value_text);
         } else if (type.empty() || type == "n") {
             entry.number = number_value(row, column, value_text);
+            // The style decides whether the number is a date, so one the workbook does not
+            // have leaves the value undecidable.
             std::size_t index = 0;
-            std::from_chars(style.data(), style.data() + style.size(), index);
+            if (!style.empty()) {
+                const auto result = std::from_chars(style.data(), style.data() + style.size(), index);
+                if (result.ec != std::errc() || result.ptr != style.data() + style.size())
+                    fail_cell(row, column, " 的格式编号“" + std::string(style) + "”无效，文件可能已损坏");
+                if (!styles_.defines(index))
+                    fail_cell(row, column, " 使用的单元格格式（第 " + decimal(index) + " 种）在工作簿的样式表中不存在（共 " +
+                                               decimal(styles_.size()) +
+                                               " 种），无法判断它是日期还是数字，文件可能已损坏；请用 Excel 打开后另存再试");
+            }
             entry.type = styles_.is_date(index) ? CellType::date : CellType::number;
         } else if (type == "b") {
             const std::string_view value = trimmed(value_text);

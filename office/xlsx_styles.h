@@ -31,6 +31,10 @@ public:
     {
         return style_index < date_styles_.size() && date_styles_[style_index];
     }
+    // Whether the workbook defines the cell style with this index; 0, the default style, always
+    // counts as defined.
+    bool defines(std::size_t style_index) const { return style_index == 0 || style_index < date_styles_.size(); }
+    std::size_t size() const { return date_styles_.size(); }
 
 private:
     std::vector<bool> date_styles_;

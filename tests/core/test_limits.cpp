@@ -395,10 +395,13 @@ TEST_F(Limits, ReferencesOutsideTheGridAndMissingStyles)
         {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row>", "引用了不存在的共享字符串（第 1 条，共享字符串表只有 1 条）"},
         {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>-1</v></c></row>", "的共享字符串编号“-1”无效"},
         {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99999999999999999999999</v></c></row>", "的共享字符串编号“99999999999999999999999”无效"},
-        // A style the workbook does not list is the default one: the number stays a number.
-        {"<row r=\"1\"><c r=\"A1\" s=\"2\"><v>45000</v></c></row>", ""},
-        {"<row r=\"1\"><c r=\"A1\" s=\"-1\"><v>45000</v></c></row>", ""},
-        {"<row r=\"1\"><c r=\"A1\" s=\"99999999999999999999999\"><v>45000</v></c></row>", ""},
+        // A number whose style the workbook does not have could be a date or not; a text cell
+        // never looks at its style, and style 0 is the default even without a style sheet.
+        {"<row r=\"1\"><c r=\"A1\" s=\"2\"><v>45000</v></c></row>", "的单元格 A1 使用的单元格格式（第 2 种）在工作簿的样式表中不存在（共 2 种）"},
+        {"<row r=\"1\"><c r=\"A1\" s=\"-1\"><v>45000</v></c></row>", "的单元格 A1 的格式编号“-1”无效"},
+        {"<row r=\"1\"><c r=\"A1\" s=\"99999999999999999999999\"><v>45000</v></c></row>", "的格式编号“99999999999999999999999”无效"},
+        {"<row r=\"1\"><c r=\"A1\" s=\"7\" t=\"inlineStr\"><is><t>文字</t></is></c></row>", ""},
+        {"<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45000</v></c><c r=\"B1\" s=\"0\"><v>1</v></c></row>", ""},
     };
     for (const auto& c : cases) {
         const std::string path = dir.file("refs.xlsx");

@@ -236,14 +236,14 @@ TEST(XlsxSheet, TypesBooleansErrorsAndIsoDates)
                             "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>1</v></c><c r=\"B2\" t=\"b\"><v>false</v></c>"
                             "<c r=\"C2\" t=\"n\" s=\"1\"><v>45366</v></c><c r=\"D2\" s=\"2\"><v>0.5</v></c>"
                             "<c r=\"E2\" s=\"4\"><v>12.5</v></c><c r=\"F2\" s=\"5\"><v>1E-5</v></c>"
-                            "<c r=\"G2\" s=\"99\"><v>7</v></c></row>"
+                            "<c r=\"G2\" s=\"0\"><v>7</v></c></row>"
                             "<row r=\"3\"><c r=\"A3\" t=\"d\"><v>2024-03-15T14:30:00.000Z</v></c>"
                             "<c r=\"B3\" t=\"d\"><v>2021-05-01</v></c><c r=\"C3\" t=\"d\"><v>14:30:00</v></c>"
                             "<c r=\"D3\" t=\"d\"><v>2021-05-01T08:05:09+08:00</v></c>"
                             "<c r=\"E3\" t=\"d\"><v>1899-12-31</v></c></row>"));
     const Sheet sheet = Workbook(path).sheet("替换信息");
     EXPECT_EQ(row_of(sheet, 0), (Row{"e:0", "e:7", "e:15", "e:23", "e:29", "e:36", "e:42"}));
-    // An unknown style index is General.
+    // Style 0 is General.
     EXPECT_EQ(row_of(sheet, 1), (Row{"b:1", "b:0", "d:45366", "d:0.5", "n:12.5", "n:1e-05", "n:7"}));
     // The zone of D3 is ignored: the text is the time the sheet shows.
     EXPECT_EQ(row_of(sheet, 2), (Row{"d:" + shortest(45366 + 52200 / 86400.0), "d:44317",
