@@ -40,6 +40,18 @@ public:
         // Sized by what the entry declares, so a small part does not clear a whole block; the
         // declaration is only a hint (libzip checks the real size), hence the floor.
         const std::size_t left = declared_ > total_ ? static_cast<std::size_t>(declared_ - total_) : 0;
+        if (left == 0) {
+            // All that the entry declares was read: the end (which checks the CRC) is asked for
+            // without growing out, which would copy it.
+            char probe[4096];
+            const zip_int64_t n = zip_fread(file_, probe, sizeof probe);
+            if (n < 0)
+                throw Failure("部件 " + part_ + " 已损坏：" + package_.path() + "（" + zip_file_strerror(file_) + "）");
+            out.append(probe, static_cast<std::size_t>(n));
+            total_ += static_cast<std::size_t>(n);
+            check_total();
+            return n > 0;
+        }
         const std::size_t want = std::clamp<std::size_t>(left + 1, 4096, block);
         const std::size_t old = out.size();
         out.resize(old + want);
@@ -50,13 +62,18 @@ public:
         }
         out.resize(old + static_cast<std::size_t>(n));
         total_ += static_cast<std::size_t>(n);
-        if (total_ > ZipReader::default_limit)
-            throw Failure("部件 " + part_ + " 解压后过大（超过 " + std::to_string(ZipReader::default_limit >> 20) +
-                          " MB），文件可能已损坏：" + package_.path());
+        check_total();
         return n > 0;
     }
 
 private:
+    void check_total() const
+    {
+        if (total_ > ZipReader::default_limit)
+            throw Failure("部件 " + part_ + " 解压后过大（超过 " + std::to_string(ZipReader::default_limit >> 20) +
+                          " MB），文件可能已损坏：" + package_.path());
+    }
+
     // Each block makes about one piece: small enough to keep the tree of a piece small, large
     // enough to keep the parser's memory warm.
     static constexpr std::size_t block = std::size_t{1} << 20;
@@ -236,33 +253,41 @@ bool stream_children(const ZipReader& package, const std::string& part, std::str
 
     outline.text = window.substr(0, at);
     outline.cut_at = at;
+    // The children start at window[start]. What lies before is dropped only once it outweighs
+    // what is left, so a part read in one block is never moved.
+    std::size_t start = at;
     std::size_t base = at;
-    window.erase(0, at);
     // Only the new block (and a tag it may complete) is searched: children without end tags,
     // such as millions of "<row/>", would otherwise make each block rescan the whole window.
-    std::size_t searched = 0;
+    std::size_t searched = start;
     for (;;) {
+        if (start > 0 && start >= window.size() - start) {
+            window.erase(0, start);
+            searched -= start;
+            start = 0;
+        }
         if (in.append_to(window)) {
-            const std::size_t from = searched >= child_end.size() ? searched - child_end.size() + 1 : 0;
+            const std::size_t lowest = searched >= child_end.size() ? searched - child_end.size() + 1 : 0;
+            const std::size_t from = std::max(lowest, start);
             searched = window.size();
             const auto found = std::string_view(window).substr(from).rfind(child_end);
             if (found == std::string_view::npos)
                 continue;
             const std::size_t cut = from + found + child_end.size();
-            if (!piece(window.data(), cut, base))
+            if (!piece(window.data() + start, cut - start, base))
                 return false;
-            window.erase(0, cut);
-            base += cut;
+            base += cut - start;
+            start = cut;
             // What is left lies after the last end tag found.
             searched = window.size();
             continue;
         }
-        const auto end = window.find(container_end);
+        const auto end = window.find(container_end, start);
         if (end == std::string::npos)
             return false;
-        if (end > 0 && !piece(window.data(), end, base))
+        if (end > start && !piece(window.data() + start, end - start, base))
             return false;
-        outline.cut_size = base + end - outline.cut_at;
+        outline.cut_size = base + (end - start) - outline.cut_at;
         outline.text.append(window, end);
         return true;
     }
