@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Vandrel beside the tools a user would otherwise run, in one run on one machine.
 
-usage: side_by_side.py BIN_DIR PEERS_DIR [--rows 1000,5000] [--repeat 2] [--no-scale]
+usage: side_by_side.py BIN_DIR PEERS_DIR [--rows 1000,5000] [--repeat 2] [--rounds 7] [--no-scale]
 
 For each row count: generates the peers' fixture, runs vandrel-batch on one core and on both,
 the python-docx and docxtemplater peers, the Python floors (file copy, raw copy) and the
@@ -11,7 +11,8 @@ tool's outputs with the peers' verify.py and that vandrel's pane text is the sam
 and on two; prints one table and the target ratios. Then the scale checks: template size,
 keys x rows, memory against rows, and a 100,000-row workbook read.
 
-Times are whole processes (wall clock, best of --repeat), peak RSS from /usr/bin/time.
+Times are whole processes (wall clock; best of --repeat for the peers, of --rounds taken in turns for
+vandrel and the own floor), peak RSS from /usr/bin/time.
 """
 import argparse
 import os
@@ -98,25 +99,50 @@ def side_by_side(args, work, node_dir):
         subprocess.run([PY, os.path.join(args.peers, "gen_fixture.py"), str(rows), fixture], check=True,
                        stdout=subprocess.DEVNULL)
         panes = {}
-        for tool in toolset:
-            best = None
-            for _ in range(args.repeat):
-                folder = os.path.join(work, f"run-{rows}")
-                t, w = fresh(folder, fixture)
-                cmd = [str(rows) if c == "N" else c for c in tool.command(t, w)]
-                seconds, rss, text = run_timed(cmd, folder, stdout=subprocess.PIPE if tool.pane else subprocess.DEVNULL)
-                if best is None or seconds < best[0]:
-                    best = (seconds, rss, run_timed.cpu)
-                if tool.pane:
-                    panes[tool.name] = text.replace(folder, "<folder>")
+        best = {}
+
+        def run_once(tool):
+            folder = os.path.join(work, f"run-{rows}")
+            t, w = fresh(folder, fixture)
+            cmd = [str(rows) if c == "N" else c for c in tool.command(t, w)]
+            # Each run starts with no dirty pages of the one before: writeback would otherwise
+            # land on whichever tool runs next.
+            os.sync()
+            seconds, rss, text = run_timed(cmd, folder, stdout=subprocess.PIPE if tool.pane else subprocess.DEVNULL)
+            if tool.name not in best or seconds < best[tool.name][0]:
+                best[tool.name] = (seconds, rss, run_timed.cpu)
+            if tool.pane:
+                panes[tool.name] = text.replace(folder, "<folder>")
+            return folder
+
+        def finish(tool, folder):
             if tool.merge:
                 ok, line = verify(args.peers, folder, f"{tool.name}, {rows} rows")
                 print(("  " if ok else "  FAIL ") + line, flush=True)
                 if not ok:
                     problems.append(line)
-            results[(tool.name, rows)] = best
-            print(f"  {tool.name:30} {rows:6} rows  {best[0]:8.3f} s  {best[1] / 1024:7.1f} MB", flush=True)
+            results[(tool.name, rows)] = best[tool.name]
+            print(f"  {tool.name:30} {rows:6} rows  {best[tool.name][0]:8.3f} s  {best[tool.name][1] / 1024:7.1f} MB",
+                  flush=True)
             shutil.rmtree(folder)
+
+        # The slow peers run --repeat times each. The tools whose ratios are targets (vandrel on
+        # one and two cores, the own floor) take turns, round after round, so that a slow spell
+        # of the machine falls on all of them alike.
+        fast = [tool for tool in toolset if tool.pane or tool.name == "floor: raw copy (c++, own)"]
+        for tool in toolset:
+            if tool in fast:
+                continue
+            for _ in range(args.repeat):
+                folder = run_once(tool)
+            finish(tool, folder)
+        for round_ in range(args.rounds):
+            for tool in fast:
+                folder = run_once(tool)
+                if round_ == args.rounds - 1:
+                    finish(tool, folder)
+                else:
+                    shutil.rmtree(folder)
         if len(set(panes.values())) > 1:
             problems.append(f"{rows} rows: vandrel's pane text differs between one core and two")
         elif panes:
@@ -298,6 +324,7 @@ def main():
     ap.add_argument("peers")
     ap.add_argument("--rows", default="1000,5000")
     ap.add_argument("--repeat", type=int, default=2)
+    ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--no-scale", action="store_true")
     ap.add_argument("--only-scale", action="store_true")
     args = ap.parse_args()

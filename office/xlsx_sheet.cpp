@@ -402,12 +402,17 @@ Sheet::Sheet(const ZipReader& package, std::string sheet_name, const std::string
     : name_(std::move(sheet_name)), strings_(std::move(strings))
 {
     // A cell with a value takes at least 15 bytes of the part ("<c><v>1</v></c>"): room for
-    // every entry at once. Pages that are never written cost nothing.
+    // every entry at once. Pages that are never written cost nothing. The size an entry declares
+    // is believed only as far as its compressed size allows.
     zip_stat_t stat;
     const long long index = package.index_of(part_name);
     if (index >= 0 && zip_stat_index(package.handle(), static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
-        (stat.valid & ZIP_STAT_SIZE))
-        entries_.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(stat.size, ZipReader::default_limit) / 15));
+        (stat.valid & ZIP_STAT_SIZE) && (stat.valid & ZIP_STAT_COMP_SIZE)) {
+        zip_uint64_t size = std::min<zip_uint64_t>(stat.size, ZipReader::default_limit);
+        if (stat.comp_size < ZipReader::default_limit / ZipReader::max_ratio)
+            size = std::min<zip_uint64_t>(size, stat.comp_size * ZipReader::max_ratio + ZipReader::ratio_allowance);
+        entries_.reserve(static_cast<std::size_t>(size / 15));
+    }
 
     std::optional<Reader> reader;
     reader.emplace(*this, package.path(), part_name, styles, date_system);
