@@ -121,9 +121,14 @@ public:
 
 private:
     enum class Kind : unsigned char { pane, diagnostic };
+    // Pane lines that follow one another are shown by one call: in the window each call is a
+    // round trip to the UI thread, and a row gives dozens of lines.
     void add(Kind kind, std::string_view text)
     {
-        events_.emplace_back(kind, text.size());
+        if (kind == Kind::pane && !events_.empty() && events_.back().first == Kind::pane)
+            events_.back().second += text.size();
+        else
+            events_.emplace_back(kind, text.size());
         text_.append(text);
     }
     std::vector<std::pair<Kind, std::size_t>> events_;
@@ -204,9 +209,12 @@ void commit_row(Ui& ui, Job& job, std::size_t num)
     if (job.error)
         std::rethrow_exception(job.error);
     office::write_file_atomically(office::u8path(job.new_word), job.bytes);
-    show_info(ui, "生成新文件：" + job.new_word);
-    show_info(ui, "共需生成" + decimal(num) + "个替换后的新文件,已替换完成" + decimal(job.k) + "个");
-    show_info(ui, std::string(30, '-'));
+    // The three lines go to the pane in one call.
+    RowLog done;
+    show_info(done, "生成新文件：" + job.new_word);
+    show_info(done, "共需生成" + decimal(num) + "个替换后的新文件,已替换完成" + decimal(job.k) + "个");
+    show_info(done, std::string(30, '-'));
+    done.replay(ui);
 }
 
 // Rows are made on worker threads a few ahead of the one whose turn it is, and committed by
