@@ -217,13 +217,15 @@ void commit_row(Ui& ui, Job& job, std::size_t num)
     done.replay(ui);
 }
 
-// Rows are made on worker threads a few ahead of the one whose turn it is, and committed by
-// the batch's own thread in row order. When a row fails, or the window goes, the rows made
-// ahead of it are thrown away: no document of a later row is ever put in place.
+// Rows are made on worker threads (and by the batch's own thread while it waits) a few ahead of
+// the one whose turn it is, and committed by the batch's own thread in row order. When a row
+// fails, or the window goes, the rows made ahead of it are thrown away: no document of a later
+// row is ever put in place.
 class RowPool {
 public:
+    // workers: the threads besides the caller's.
     RowPool(const Batch& batch, const replace_dict_list& table, std::size_t first, unsigned workers)
-        : batch_(batch), table_(table), front_(first), next_job_(first), next_made_(first), window_(2 * workers + 2)
+        : batch_(batch), table_(table), front_(first), next_job_(first), next_made_(first), window_(2 * (workers + 1) + 2)
     {
         fill();
         for (unsigned i = 0; i < workers; ++i)
@@ -241,13 +243,25 @@ public:
             t.join();
     }
 
-    // The next row in order, once it is made; null after the last.
+    // The next row in order, once it is made; null after the last. While it is not, the
+    // calling thread makes rows too instead of waiting idle.
     Job* next()
     {
         std::unique_lock lock(mutex_);
         if (jobs_.empty())
             return nullptr;
-        row_done_.wait(lock, [&] { return jobs_.front().done; });
+        while (!jobs_.front().done) {
+            if (next_made_ < next_job_) {
+                Job& job = jobs_[next_made_ - front_];
+                ++next_made_;
+                lock.unlock();
+                make_row(job, batch_);
+                lock.lock();
+                job.done = true;
+                continue;
+            }
+            row_done_.wait(lock);
+        }
         return &jobs_.front();
     }
 
@@ -364,8 +378,9 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
                 commit_row(ui, job, num);
             }
         } else {
-            // The workers start on the later rows while this thread makes the first.
-            RowPool pool(batch, table, 1, workers);
+            // This thread makes rows as well as committing them: workers - 1 more threads make
+            // rows, and start on the later ones while this thread makes the first.
+            RowPool pool(batch, table, 1, workers - 1);
             make_row(first, batch);
             commit_row(ui, first, num);
             while (Job* job = pool.next()) {
