@@ -195,8 +195,16 @@ void document(const std::uint8_t* data, std::size_t size)
     try {
         office::DocxDocument doc = office::DocxDocument::open(path);
         split_key_hints(doc, row);
+        // The batch renders rows from a plan of the template; it must give what the tree gives.
+        std::string rendered;
+        const CompiledTemplate compiled(doc, row);
+        const bool fits = compiled.fits(row);
+        if (fits)
+            compiled.render(ui, row, rendered);
         check_and_change(ui, doc, row);
         saved_xml = doc.document_xml();
+        if (fits && rendered != saved_xml)
+            broken("a row rendered from the plan differs from check_and_change");
         doc.save(out);
     } catch (const Failure&) {
         return;
