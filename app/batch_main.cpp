@@ -4,6 +4,7 @@
 #include "batch/batch.h"
 #include "batch/date_formats.h"
 #include "batch/run_command.h"
+#include "office/platform.h"
 #include "samples/instructions.h"
 #include "samples/samples.h"
 
@@ -33,6 +34,10 @@ public:
     ConsoleUi(std::string word, std::string excel, std::string format, bool verbose)
         : word_(std::move(word)), excel_(std::move(excel)), format_(std::move(format)), verbose_(verbose)
     {
+        // A batch writes dozens of lines per document: into a pipe or a file they go in large
+        // writes, while a terminal still shows them as they come.
+        if (!vandrel::office::is_terminal(stdout))
+            std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
     }
 
     void append(std::string_view text) override { write(stdout, text); }

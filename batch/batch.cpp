@@ -144,9 +144,8 @@ struct Job {
     // template is opened).
     bool checked = false;
     std::string new_word;
-    // The finished package, written when the row's turn comes: only the committing thread
-    // touches the folder, so the workers never wait on its lock and a kill leaves at most one
-    // temporary file.
+    // The finished package, written when the row's turn comes; its buffer is reused from row
+    // to row.
     std::string bytes;
     std::exception_ptr error;
     bool done = false;
@@ -208,7 +207,10 @@ void commit_row(Ui& ui, Job& job, std::size_t num)
     job.log.replay(ui);
     if (job.error)
         std::rethrow_exception(job.error);
-    office::write_file_atomically(office::u8path(job.new_word), job.bytes);
+    // Only this thread touches the folder: writers on several threads would wait on the file
+    // system's locks for one another.
+    office::PendingFile file = office::write_pending(office::u8path(job.new_word), job.bytes);
+    office::commit_pending(file, office::u8path(job.new_word));
     // The three lines go to the pane in one call.
     RowLog done;
     show_info(done, "生成新文件：" + job.new_word);

@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 PY = "/usr/bin/python3"
@@ -29,20 +30,29 @@ WORKBOOK = "数据.xlsx"
 
 
 def run_timed(cmd, cwd, stdout=subprocess.DEVNULL, env=None):
-    """Runs cmd under /usr/bin/time; returns (seconds, peak RSS KB, stdout text or None, cpu seconds)."""
+    """Runs cmd under /usr/bin/time; returns (seconds, peak RSS KB, stdout text or None), the CPU
+    seconds in run_timed.cpu. The wall time is taken here (time's own has 10 ms steps)."""
     fd, tfile = tempfile.mkstemp(prefix="vandrel-time-")
     os.close(fd)
-    out = subprocess.PIPE if stdout is subprocess.PIPE else stdout
-    p = subprocess.run(["/usr/bin/time", "-f", "%e %M %U %S", "-o", tfile] + cmd, cwd=cwd, stdout=out,
-                       stderr=subprocess.PIPE, env=env)
+    # Standard output asked for is written to a file and read afterwards: a reader on a pipe
+    # would take its share of the same cores while the tool runs.
+    with tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as captured:
+        out = captured if stdout is subprocess.PIPE else stdout
+        start = time.perf_counter()
+        p = subprocess.run(["/usr/bin/time", "-f", "%e %M %U %S", "-o", tfile] + cmd, cwd=cwd, stdout=out,
+                           stderr=err, env=env)
+        seconds = time.perf_counter() - start
+        err.seek(0)
+        errors = err.read()
+        captured.seek(0)
+        text = captured.read().decode("utf-8") if stdout is subprocess.PIPE else None
     with open(tfile) as f:
         fields = f.read().split()
     os.unlink(tfile)
     if p.returncode != 0:
-        sys.exit(f"side_by_side: {' '.join(cmd)} failed ({p.returncode}):\n{p.stderr.decode(errors='replace')[-2000:]}")
-    text = p.stdout.decode("utf-8") if out is subprocess.PIPE else None
+        sys.exit(f"side_by_side: {' '.join(cmd)} failed ({p.returncode}):\n{errors.decode(errors='replace')[-2000:]}")
     run_timed.cpu = float(fields[-2]) + float(fields[-1])
-    return float(fields[-4]), int(fields[-3]), text
+    return seconds, int(fields[-3]), text
 
 
 def fresh(folder, fixture):

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <utility>
 
 namespace vandrel::office {
 
@@ -75,6 +76,79 @@ void commit_temp(const std::filesystem::path& temp, const std::filesystem::path&
     } catch (const std::filesystem::filesystem_error& e) {
         fail(target, temp, e.code());
     }
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), temp_(std::exchange(other.temp_, {}))
+{
+}
+
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        handle_ = std::exchange(other.handle_, -1);
+        temp_ = std::exchange(other.temp_, {});
+    }
+    return *this;
+}
+
+PendingFile::~PendingFile()
+{
+    discard();
+}
+
+void PendingFile::discard() noexcept
+{
+    if (handle_ >= 0)
+        file_close(std::exchange(handle_, -1));
+    if (!temp_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temp_, ignored);
+        temp_.clear();
+    }
+}
+
+PendingFile write_pending(const std::filesystem::path& target, std::string_view bytes)
+{
+    PendingFile file;
+    const int handle = unnamed_file_open(target.parent_path());
+    if (handle < 0) {
+        file.temp_ = write_temp_beside(target, bytes);
+        return file;
+    }
+    file.handle_ = handle;
+    std::error_code code;
+    if (!file_write_all(handle, bytes, code)) {
+        file.discard();
+        fail(target, {}, code);
+    }
+    return file;
+}
+
+void commit_pending(PendingFile& file, const std::filesystem::path& target)
+{
+    if (file.handle_ < 0) {
+        commit_temp(std::exchange(file.temp_, {}), target);
+        return;
+    }
+    std::error_code code;
+    if (unnamed_file_link(file.handle_, target, code)) {
+        file.discard();
+        return;
+    }
+    if (code != std::errc::file_exists) {
+        file.discard();
+        fail(target, {}, code);
+    }
+    // An older file of that name is replaced in one step: the new one is named beside it first.
+    const std::filesystem::path temp = temp_path_beside(target);
+    if (!unnamed_file_link(file.handle_, temp, code)) {
+        file.discard();
+        fail(target, {}, code);
+    }
+    file.discard();
+    commit_temp(temp, target);
 }
 
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes)

@@ -21,6 +21,31 @@ std::filesystem::path write_temp_beside(const std::filesystem::path& target, std
 // temporary file when they fail.
 void commit_temp(const std::filesystem::path& temp, const std::filesystem::path& target);
 
+// A document written in full but not yet under its name: an unnamed file in the target's folder
+// where the system has them, so that a program killed meanwhile leaves nothing behind, and a
+// temporary file beside the target elsewhere. Dropping it discards the file.
+class PendingFile {
+public:
+    PendingFile() = default;
+    PendingFile(PendingFile&& other) noexcept;
+    PendingFile& operator=(PendingFile&& other) noexcept;
+    ~PendingFile();
+
+private:
+    friend PendingFile write_pending(const std::filesystem::path& target, std::string_view bytes);
+    friend void commit_pending(PendingFile& file, const std::filesystem::path& target);
+    void discard() noexcept;
+    int handle_ = -1;
+    std::filesystem::path temp_;
+};
+
+// Writes bytes for target, to be put in place by commit_pending: the two halves of
+// write_file_atomically for writers that finish files ahead, on any thread, and name them later
+// in order. Both throw Failure naming target and the reason; a failed file is discarded.
+PendingFile write_pending(const std::filesystem::path& target, std::string_view bytes);
+// Puts file under target's name, replacing an older file of that name in one step.
+void commit_pending(PendingFile& file, const std::filesystem::path& target);
+
 // The reason of a failed file operation in the user's terms (Chinese), e.g. for a full disk.
 std::string io_error_text(const std::error_code& code);
 

@@ -6,9 +6,14 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #endif
 
 namespace vandrel::office {
@@ -33,6 +38,15 @@ std::filesystem::path executable_folder()
     return std::filesystem::path(buffer).parent_path();
 #else
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+#endif
+}
+
+bool is_terminal(std::FILE* stream)
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
 #endif
 }
 
@@ -66,5 +80,79 @@ void atomic_replace(const std::filesystem::path& source, const std::filesystem::
     // MoveFileEx with MOVEFILE_REPLACE_EXISTING on Windows.
     std::filesystem::rename(source, target);
 }
+
+#if defined(__linux__) && defined(O_TMPFILE)
+
+namespace {
+
+// The name is given through /proc (linkat with AT_EMPTY_PATH needs a privilege).
+bool proc_fd_links()
+{
+    static const bool available = std::filesystem::is_directory("/proc/self/fd");
+    return available;
+}
+
+} // namespace
+
+int unnamed_file_open(const std::filesystem::path& folder)
+{
+    if (!proc_fd_links())
+        return -1;
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+    return ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+bool file_write_all(int handle, std::string_view bytes, std::error_code& code)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(handle, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            code = std::error_code(errno, std::generic_category());
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool unnamed_file_link(int handle, const std::filesystem::path& target, std::error_code& code)
+{
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", handle);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    code = std::error_code(errno, std::generic_category());
+    return false;
+}
+
+void file_close(int handle)
+{
+    ::close(handle);
+}
+
+#else
+
+int unnamed_file_open(const std::filesystem::path&)
+{
+    return -1;
+}
+
+bool file_write_all(int, std::string_view, std::error_code& code)
+{
+    code = std::make_error_code(std::errc::not_supported);
+    return false;
+}
+
+bool unnamed_file_link(int, const std::filesystem::path&, std::error_code& code)
+{
+    code = std::make_error_code(std::errc::not_supported);
+    return false;
+}
+
+void file_close(int) {}
+
+#endif
 
 } // namespace vandrel::office

@@ -2,9 +2,11 @@
 // The only operating-system specific code of the core: everything else uses std::filesystem
 // with UTF-8 paths.
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vandrel::office {
 
@@ -15,11 +17,26 @@ std::string path_text(const std::filesystem::path& path);
 // The folder that holds the running executable, found from the operating system.
 std::filesystem::path executable_folder();
 
+// Whether stream is a terminal (where output is read as it comes).
+bool is_terminal(std::FILE* stream);
+
 // A fresh temporary file name in target's folder. Every temporary file of the program is named
 // ".<target name>.vandrel-tmp-<random>", so a leftover one is easy to recognise.
 std::filesystem::path temp_path_beside(const std::filesystem::path& target);
 
 // Replaces target by source in one step (both in the same folder).
 void atomic_replace(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Files without a name until they are complete, where the system has them (Linux): a program
+// that dies while writing one leaves nothing behind. unnamed_file_open gives a handle to a new
+// file in folder, or -1 when the system or the file system has no such files (or refuses it:
+// the caller then writes a named temporary file, which gives the reason).
+int unnamed_file_open(const std::filesystem::path& folder);
+// Writes all of bytes; false with code set on failure.
+bool file_write_all(int handle, std::string_view bytes, std::error_code& code);
+// Gives the file the name target; false with code set on failure (file_exists when target is
+// taken: a name is never replaced here).
+bool unnamed_file_link(int handle, const std::filesystem::path& target, std::error_code& code);
+void file_close(int handle);
 
 } // namespace vandrel::office
