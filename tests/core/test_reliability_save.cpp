@@ -4,6 +4,7 @@
 
 #include "batch/batch.h"
 #include "batch/run_command.h"
+#include "office/atomic_file.h"
 #include "office/docx_document.h"
 #include "test_docx_support.h"
 
@@ -132,6 +133,35 @@ TEST_F(SaveFailures, NamesTooLong)
               "运行出错：工作表“替换信息”第 3 行的“哦名称哦”值“" + long_name + long_name +
                   "”不能用作文件名：生成的文件名过长（超过 255 个字节），请缩短这一列的值");
 
+}
+
+// A document written ahead is not in the folder under any name until it is committed, replaces
+// an older file of its name in one step, and leaves nothing when it is dropped.
+TEST(PendingFile, NamedOnlyWhenCommittedAndGoneWhenDropped)
+{
+    TempDir dir;
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.push_back(office::path_text(entry.path().filename()));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::string target = dir.file("工资表-李四.docx");
+    write_file(target, "older");
+    {
+        office::PendingFile file = office::write_pending(office::u8path(target), "newer");
+        EXPECT_EQ(read_file(target), "older");
+#ifdef __linux__
+        EXPECT_EQ(entries(), std::vector<std::string>{"工资表-李四.docx"});
+#endif
+        office::commit_pending(file, office::u8path(target));
+    }
+    EXPECT_EQ(read_file(target), "newer");
+    {
+        const office::PendingFile dropped = office::write_pending(office::u8path(dir.file("工资表-王五.docx")), "x");
+    }
+    EXPECT_EQ(entries(), std::vector<std::string>{"工资表-李四.docx"});
 }
 
 } // namespace
