@@ -1,7 +1,8 @@
 #pragma once
-// Every file the program writes is written whole to a temporary file beside its target and then
-// renamed over it, so a crash or a failed write never leaves half a document, and an older file
-// of that name stays intact when the write fails.
+// Every file the program writes is written whole before it gets its name (a temporary file
+// beside its target renamed over it, or an unnamed file that is then named), so a crash or a
+// failed write never leaves half a document, and an older file of that name stays intact when
+// the write fails.
 
 #include <filesystem>
 #include <string>
