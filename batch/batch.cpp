@@ -209,8 +209,7 @@ void commit_row(Ui& ui, Job& job, std::size_t num)
         std::rethrow_exception(job.error);
     // Only this thread touches the folder: writers on several threads would wait on the file
     // system's locks for one another.
-    office::PendingFile file = office::write_pending(office::u8path(job.new_word), job.bytes);
-    office::commit_pending(file, office::u8path(job.new_word));
+    office::write_file_atomically(office::u8path(job.new_word), job.bytes);
     // The three lines go to the pane in one call.
     RowLog done;
     show_info(done, "生成新文件：" + job.new_word);

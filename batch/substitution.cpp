@@ -109,9 +109,9 @@ std::string replace_key(std::string_view text, std::string_view key, std::string
 
 namespace {
 
-// One run of the paragraph pass: each key in the row's order, on the text the previous left.
-// The key loop of a run or cell on its text alone; whether any key was replaced. While the text
-// is still the template's, holds (when given) says which of the row's keys it holds.
+// The key loop of a run or cell on its text: each key in the row's order, on the text the
+// previous left; whether any key was replaced. While the text is still the template's, holds
+// (when given) says which of the row's keys it holds.
 bool change_text(Ui& ui, std::string& text, const replace_dict& row, const std::string& done,
                  const std::vector<char>* holds = nullptr)
 {
@@ -135,18 +135,14 @@ bool change_text(Ui& ui, std::string& text, const replace_dict& row, const std::
     return changed;
 }
 
+// One run of the paragraph pass. Setting a text replaces all of the run's text, so only the
+// last one counts: the run is rewritten once, after the loop.
 void change_run(Ui& ui, const office::DocxDocument& document, pugi::xml_node run, const replace_dict& row,
                 const std::string& done)
 {
     std::string text = document.run_text(run);
-    for (const auto& [key, value] : row) {
-        if (!key_occurs(text, key))
-            continue;
-        text = replace_key(text, key, value);
+    if (change_text(ui, text, row, done))
         document.set_run_text(run, text);
-        as_read_back(text);
-        ui.diagnostic(done + key + "----->" + value);
-    }
 }
 
 // One cell entry of the table pass, read afresh: a merged cell met again shows what the last
@@ -155,14 +151,8 @@ void change_cell(Ui& ui, const office::DocxDocument& document, pugi::xml_node ce
                  const std::string& done)
 {
     std::string text = document.cell_text(cell);
-    for (const auto& [key, value] : row) {
-        if (!key_occurs(text, key))
-            continue;
-        text = replace_key(text, key, value);
+    if (change_text(ui, text, row, done))
         document.set_cell_text(cell, text);
-        as_read_back(text);
-        ui.diagnostic(done + key + "----->" + value);
-    }
 }
 
 std::string paragraph_progress(std::size_t m)
@@ -347,7 +337,6 @@ std::optional<SlotForm> slot_form(const office::DocxDocument& document, pugi::xm
 } // namespace
 
 struct CompiledTemplate::Plan {
-    const office::DocxDocument* document = nullptr;
     std::vector<std::string> keys;
     // Runs and cells that hold a key, in document order, as the template has them.
     std::vector<pugi::xml_node> slots;
@@ -374,7 +363,6 @@ CompiledTemplate::CompiledTemplate(const office::DocxDocument& document, const r
     : plan_(std::make_unique<Plan>())
 {
     Plan& plan = *plan_;
-    plan.document = &document;
     for (const auto& item : row)
         plan.keys.push_back(item.first);
 
@@ -448,7 +436,7 @@ CompiledTemplate::~CompiledTemplate() = default;
 bool CompiledTemplate::fits(const replace_dict& row) const
 {
     const Plan& plan = *plan_;
-    if (plan.pieces.size() != plan.slots.size() + 1 || row.size() != plan.keys.size())
+    if (plan.pieces.size() != plan.slots.size() + 1 || !renders_as_text() || row.size() != plan.keys.size())
         return false;
     std::size_t i = 0;
     for (const auto& item : row)
@@ -462,57 +450,9 @@ bool CompiledTemplate::renders_as_text() const
     return !plan_->forms.empty() || plan_->slots.empty();
 }
 
+// The slots' texts go through the key loop of check_and_change, and each slot that changed is
+// printed from its form: no tree is touched.
 void CompiledTemplate::render(Ui& ui, const replace_dict& row, std::string& xml) const
-{
-    const Plan& plan = *plan_;
-    if (renders_as_text()) {
-        render_text(ui, row, xml);
-        return;
-    }
-    const office::DocxDocument& document = *plan.document;
-    // Each row starts from the template's own slots.
-    pugi::xml_document scratch;
-    std::vector<pugi::xml_node> slots;
-    slots.reserve(plan.slots.size());
-    for (pugi::xml_node original : plan.slots)
-        slots.push_back(scratch.append_copy(original));
-
-    std::size_t m = 0;
-    for (const Plan::Paragraph& para : plan.paragraphs) {
-        ++m;
-        if (para.runs == 0)
-            continue;
-        const std::string progress = paragraph_progress(m);
-        const std::string done = para.slot_runs.empty() ? std::string() : paragraph_done(m);
-        auto next = para.slot_runs.begin();
-        for (std::size_t i = 0; i < para.runs; ++i) {
-            show_info(ui, progress);
-            if (next != para.slot_runs.end() && next->first == i) {
-                change_run(ui, document, slots[next->second], row, done);
-                ++next;
-            }
-        }
-    }
-    std::size_t n = 0;
-    for (const std::vector<std::size_t>& visits : plan.table_visits) {
-        ++n;
-        show_info(ui, table_progress(n));
-        const std::string done = table_done(n);
-        for (std::size_t slot : visits)
-            change_cell(ui, document, slots[slot], row, done);
-    }
-
-    xml.clear();
-    xml += plan.pieces[0];
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        office::DocxDocument::append_xml(slots[i], xml);
-        xml += plan.pieces[i + 1];
-    }
-}
-
-// render without a tree: the slots' texts go through the same key loop, and each slot that
-// changed is printed from its form.
-void CompiledTemplate::render_text(Ui& ui, const replace_dict& row, std::string& xml) const
 {
     const Plan& plan = *plan_;
     struct Slot {

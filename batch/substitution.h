@@ -28,16 +28,16 @@ public:
     CompiledTemplate(const CompiledTemplate&) = delete;
     CompiledTemplate& operator=(const CompiledTemplate&) = delete;
 
-    // Whether row can be rendered here: the main part could be cut, and row has the keys it was
-    // made for, in the same order.
+    // Whether row can be rendered here: the main part could be cut, every keyed run and cell has
+    // a printed form, and row has the keys it was made for, in the same order.
     bool fits(const replace_dict& row) const;
     // The main part for row, with progress and diagnostics to ui as check_and_change gives them.
     void render(Ui& ui, const replace_dict& row, std::string& xml) const;
-    // Whether rows are rendered as text, without a copy of the template's tree.
+    // Whether every keyed run and cell has a printed form (without one, no row fits and rows go
+    // through check_and_change on a copy of the template).
     bool renders_as_text() const;
 
 private:
-    void render_text(Ui& ui, const replace_dict& row, std::string& xml) const;
     struct Plan;
     std::unique_ptr<Plan> plan_;
 };

@@ -49,8 +49,7 @@ std::error_code last_error(std::errc fallback)
                       : std::make_error_code(fallback);
 }
 
-} // namespace
-
+// A new temporary file beside target holding bytes ...
 std::filesystem::path write_temp_beside(const std::filesystem::path& target, std::string_view bytes)
 {
     const std::filesystem::path temp = temp_path_beside(target);
@@ -69,6 +68,7 @@ std::filesystem::path write_temp_beside(const std::filesystem::path& target, std
     return temp;
 }
 
+// ... renamed over target.
 void commit_temp(const std::filesystem::path& temp, const std::filesystem::path& target)
 {
     try {
@@ -77,6 +77,8 @@ void commit_temp(const std::filesystem::path& temp, const std::filesystem::path&
         fail(target, temp, e.code());
     }
 }
+
+} // namespace
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)), temp_(std::exchange(other.temp_, {}))
@@ -153,7 +155,8 @@ void commit_pending(PendingFile& file, const std::filesystem::path& target)
 
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes)
 {
-    commit_temp(write_temp_beside(target, bytes), target);
+    PendingFile file = write_pending(target, bytes);
+    commit_pending(file, target);
 }
 
 } // namespace vandrel::office

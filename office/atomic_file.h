@@ -11,16 +11,9 @@
 
 namespace vandrel::office {
 
-// Writes bytes to target (replacing an existing file) through a temporary file in target's
-// folder. Throws Failure naming target and the reason; the temporary file is then removed.
+// Writes bytes to target (replacing an existing file): write_pending then commit_pending.
+// Throws Failure naming target and the reason; nothing of the new file is then left.
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
-
-// The two halves of write_file_atomically, for writers that finish files ahead and put them in
-// place later: writes bytes to a new temporary file beside target and returns its path ...
-std::filesystem::path write_temp_beside(const std::filesystem::path& target, std::string_view bytes);
-// ... and renames that file over target. Both throw Failure naming target and remove the
-// temporary file when they fail.
-void commit_temp(const std::filesystem::path& temp, const std::filesystem::path& target);
 
 // A document written in full but not yet under its name: an unnamed file in the target's folder
 // where the system has them, so that a program killed meanwhile leaves nothing behind, and a
@@ -41,8 +34,7 @@ private:
 };
 
 // Writes bytes for target, to be put in place by commit_pending: the two halves of
-// write_file_atomically for writers that finish files ahead, on any thread, and name them later
-// in order. Both throw Failure naming target and the reason; a failed file is discarded.
+// write_file_atomically, for writers that finish files ahead and name them later. Both throw Failure naming target and the reason; a failed file is discarded.
 PendingFile write_pending(const std::filesystem::path& target, std::string_view bytes);
 // Puts file under target's name, replacing an older file of that name in one step.
 void commit_pending(PendingFile& file, const std::filesystem::path& target);
