@@ -300,20 +300,15 @@ TEST(DocxSave, FailedWriteLeavesTheOlderFileAndNoTemporary)
     const DocxDocument doc = DocxDocument::open(source);
 
     // A file size limit makes the write fail half way, whatever the user's rights.
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit{};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit limit = old_limit;
-    limit.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &limit);
     std::string message;
-    try {
-        doc.save(target);
-    } catch (const Failure& e) {
-        message = e.what();
+    {
+        const FileSizeLimit limit(4096);
+        try {
+            doc.save(target);
+        } catch (const Failure& e) {
+            message = e.what();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
 
     EXPECT_NE(message.find("无法保存文件：" + target), std::string::npos) << message;
     EXPECT_EQ(read_file(target), "older");

@@ -9,10 +9,12 @@
 #include "office/zip_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -163,6 +165,30 @@ inline void write_workbook(const std::string& path, const std::vector<std::vecto
                                        rows[r][c].c_str(), nullptr);
     ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
 }
+
+// A file-size limit, as a quota gives, while the object lives: a write beyond it fails (with
+// EFBIG, the signal being ignored) whatever the user's rights.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &old_limit_);
+        rlimit limit = old_limit_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_limit_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    void (*old_handler_)(int);
+    rlimit old_limit_{};
+};
 
 // Records the pane text and the diagnostics; the paths and the format are set by the test.
 struct RecordingUi : Ui {

@@ -109,15 +109,11 @@ TEST_F(SaveFailures, FullAndReadOnlyDisk)
 TEST_F(SaveFailures, FileSizeLimit)
 {
     RecordingUi ui = prepare(dir.path(), {1000, 200000, 1000});
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit{};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit limit = old_limit;
-    limit.rlim_cur = 100000;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const std::string last = fail_after(ui, dir.path(), 1);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    std::string last;
+    {
+        const FileSizeLimit limit(100000);
+        last = fail_after(ui, dir.path(), 1);
+    }
     EXPECT_EQ(last, "运行出错：无法保存文件：" + dir.file("模板-第2份.docx") + "（文件超过了系统允许的大小）");
 }
 
