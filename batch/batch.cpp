@@ -8,6 +8,7 @@
 #include "office/atomic_file.h"
 #include "office/docx_document.h"
 #include "office/platform.h"
+#include "office/zip_writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +16,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -144,9 +146,9 @@ struct Job {
     // template is opened).
     bool checked = false;
     std::string new_word;
-    // The finished package, written when the row's turn comes; its buffer is reused from row
+    // The finished package, written when the row's turn comes; its memory is reused from row
     // to row.
-    std::string bytes;
+    office::ZipLayout package;
     std::exception_ptr error;
     bool done = false;
 };
@@ -192,7 +194,7 @@ void make_row(Job& job, const Batch& batch) noexcept
             xml = document.document_xml();
         }
         try {
-            word_template.package_with(xml, job.bytes);
+            word_template.package_with(xml, job.package);
         } catch (const Failure& e) {
             throw Failure("无法保存文件：" + job.new_word + "（" + e.what() + "）");
         }
@@ -208,8 +210,12 @@ void commit_row(Ui& ui, Job& job, std::size_t num)
     if (job.error)
         std::rethrow_exception(job.error);
     // Only this thread touches the folder: writers on several threads would wait on the file
-    // system's locks for one another.
-    office::write_file_atomically(office::u8path(job.new_word), job.bytes);
+    // system's locks for one another. The template's unchanged parts go to the file straight
+    // from where the template keeps them: copying them into each package (on another core)
+    // cost more than the write.
+    thread_local std::vector<std::string_view> pieces;
+    job.package.pieces(pieces);
+    office::write_file_atomically(office::u8path(job.new_word), pieces);
     // The three lines go to the pane in one call.
     RowLog done;
     show_info(done, "生成新文件：" + job.new_word);
@@ -224,13 +230,14 @@ void commit_row(Ui& ui, Job& job, std::size_t num)
 // row is ever put in place.
 class RowPool {
 public:
-    // workers: the threads besides the caller's.
-    RowPool(const Batch& batch, const replace_dict_list& table, std::size_t first, unsigned workers)
-        : batch_(batch), table_(table), front_(first), next_job_(first), next_made_(first), window_(2 * (workers + 1) + 2)
+    // workers: the threads besides the caller's. They start at once and get ready to make
+    // documents while the caller reads the table; the first of them runs prepare first (the
+    // opening of the template).
+    RowPool(unsigned workers, std::packaged_task<office::DocxDocument()> prepare)
+        : window_(2 * (workers + 1) + 2), prepare_(std::move(prepare))
     {
-        fill();
         for (unsigned i = 0; i < workers; ++i)
-            threads_.emplace_back([this] { work(); });
+            threads_.emplace_back([this, i] { work(i == 0); });
     }
 
     ~RowPool()
@@ -242,6 +249,19 @@ public:
         work_ready_.notify_all();
         for (std::thread& t : threads_)
             t.join();
+    }
+
+    // The rows from index first on are to be made.
+    void start(const Batch& batch, const replace_dict_list& table, std::size_t first)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            batch_ = &batch;
+            table_ = &table;
+            front_ = next_job_ = next_made_ = first;
+            fill();
+        }
+        work_ready_.notify_all();
     }
 
     // The next row in order, once it is made; null after the last. While it is not, the
@@ -256,7 +276,7 @@ public:
                 Job& job = jobs_[next_made_ - front_];
                 ++next_made_;
                 lock.unlock();
-                make_row(job, batch_);
+                make_row(job, *batch_);
                 lock.lock();
                 job.done = true;
                 continue;
@@ -271,8 +291,8 @@ public:
     {
         {
             std::lock_guard lock(mutex_);
-            // The package buffer goes to a later row, so no row asks for fresh memory.
-            spare_.push_back(std::move(jobs_.front().bytes));
+            // The package's memory goes to a later row, so no row asks for fresh memory.
+            spare_.push_back(std::move(jobs_.front().package));
             jobs_.pop_front();
             ++front_;
             fill();
@@ -283,20 +303,23 @@ public:
 private:
     void fill()
     {
-        while (next_job_ < table_.size() && jobs_.size() < window_) {
+        while (next_job_ < table_->size() && jobs_.size() < window_) {
             Job& job = jobs_.emplace_back();
             if (!spare_.empty()) {
-                job.bytes = std::move(spare_.back());
+                job.package = std::move(spare_.back());
                 spare_.pop_back();
             }
             job.k = next_job_ + 1;
-            job.row = &table_[next_job_];
+            job.row = &(*table_)[next_job_];
             ++next_job_;
         }
     }
 
-    void work()
+    void work(bool first)
     {
+        if (first)
+            prepare_();
+        office::prepare_deflate(office::DocxDocument::compression_level);
         for (;;) {
             Job* job = nullptr;
             {
@@ -307,7 +330,7 @@ private:
                 job = &jobs_[next_made_ - front_];
                 ++next_made_;
             }
-            make_row(*job, batch_);
+            make_row(*job, *batch_);
             {
                 std::lock_guard lock(mutex_);
                 job->done = true;
@@ -316,20 +339,21 @@ private:
         }
     }
 
-    const Batch& batch_;
-    const replace_dict_list& table_;
     std::mutex mutex_;
     std::condition_variable work_ready_;
     std::condition_variable row_done_;
+    const Batch* batch_ = nullptr;
+    const replace_dict_list* table_ = nullptr;
     // Jobs from row index front_ on; references stay valid while jobs are added and removed
     // at the ends.
     std::deque<Job> jobs_;
-    std::vector<std::string> spare_;
-    std::size_t front_;
-    std::size_t next_job_;
-    std::size_t next_made_;
+    std::vector<office::ZipLayout> spare_;
+    std::size_t front_ = 0;
+    std::size_t next_job_ = 0;
+    std::size_t next_made_ = 0;
     std::size_t window_;
     bool stop_ = false;
+    std::packaged_task<office::DocxDocument()> prepare_;
     std::vector<std::thread> threads_;
 };
 
@@ -343,20 +367,30 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
 {
     ui.diagnostic(word_folder);
     ui.diagnostic(excel_folder);
+    // With more than one core, the threads that make rows start now, and one of them opens the
+    // template while this thread reads the table. A problem with the template is still reported
+    // when the first row's turn comes, as without them.
+    std::optional<RowPool> pool;
+    std::future<office::DocxDocument> opened;
+    if (workers > 1) {
+        std::packaged_task<office::DocxDocument()> open([&word_folder] { return open_template(word_folder); });
+        opened = open.get_future();
+        pool.emplace(workers - 1, std::move(open));
+    }
     const replace_dict_list table = getExcelData(ui, excel_folder, sheet_name);
     const std::size_t num = table.size();
     Batch batch;
     batch.naming = output_naming(word_folder);
 
     if (!table.empty()) {
-        // The first row is checked before the template is opened, so that a missing name
-        // column or a bad name is reported as such even when the template is unusable too.
+        // The first row is checked before the template is used, so that a missing name column
+        // or a bad name is reported as such even when the template is unusable too.
         Job first;
         first.k = 1;
         first.row = &table.front();
         try {
             check_row(first, batch);
-            batch.word_template.emplace(open_template(word_folder));
+            batch.word_template.emplace(opened.valid() ? opened.get() : open_template(word_folder));
             for (const std::string& hint : split_key_hints(*batch.word_template, table.front()))
                 show_info(first.log, hint);
         } catch (...) {
@@ -365,7 +399,7 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
         }
         batch.compiled.emplace(*batch.word_template, table.front());
 
-        if (workers <= 1 || num == 1) {
+        if (!pool || num == 1) {
             // One core: each row is made and committed in turn, on this thread.
             make_row(first, batch);
             commit_row(ui, first, num);
@@ -379,14 +413,14 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
                 commit_row(ui, job, num);
             }
         } else {
-            // This thread makes rows as well as committing them: workers - 1 more threads make
-            // rows, and start on the later ones while this thread makes the first.
-            RowPool pool(batch, table, 1, workers - 1);
+            // This thread makes rows as well as committing them: the pool's threads make rows,
+            // and start on the later ones while this thread makes the first.
+            pool->start(batch, table, 1);
             make_row(first, batch);
             commit_row(ui, first, num);
-            while (Job* job = pool.next()) {
+            while (Job* job = pool->next()) {
                 commit_row(ui, *job, num);
-                pool.pop();
+                pool->pop();
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "office/docx_document.h"
 #include "office/platform.h"
 #include "office/zip_reader.h"
+#include "office/zip_writer.h"
 
 #include <charconv>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -34,14 +36,16 @@ int main(int argc, char** argv)
     // batch's own code, from the main part's unchanged bytes.
     const vandrel::office::DocxDocument document = vandrel::office::DocxDocument::open(template_path);
     const std::string main_part = vandrel::office::ZipReader(template_path).read("word/document.xml");
-    std::string bytes;
+    vandrel::office::ZipLayout package;
+    std::vector<std::string_view> pieces;
     for (long i = 1; i <= n; ++i) {
-        document.package_with(main_part, bytes);
+        document.package_with(main_part, package);
+        package.pieces(pieces);
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
         const std::string text(digits, end);
         const std::string padded = std::string(text.size() < 5 ? 5 - text.size() : 0, '0') + text;
-        vandrel::office::write_file_atomically(folder / vandrel::office::u8path(stem + "-floor" + padded + ".docx"), bytes);
+        vandrel::office::write_file_atomically(folder / vandrel::office::u8path(stem + "-floor" + padded + ".docx"), pieces);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "floor[c++]: %ld docs, %.3fs, %.3f ms/doc in-process\n", n, seconds, seconds * 1000 / n);

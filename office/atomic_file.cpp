@@ -49,8 +49,8 @@ std::error_code last_error(std::errc fallback)
                       : std::make_error_code(fallback);
 }
 
-// A new temporary file beside target holding bytes ...
-std::filesystem::path write_temp_beside(const std::filesystem::path& target, std::string_view bytes)
+// A new temporary file beside target holding the pieces ...
+std::filesystem::path write_temp_beside(const std::filesystem::path& target, std::span<const std::string_view> pieces)
 {
     const std::filesystem::path temp = temp_path_beside(target);
     errno = 0;
@@ -58,7 +58,8 @@ std::filesystem::path write_temp_beside(const std::filesystem::path& target, std
     if (!out)
         fail(target, temp, last_error(std::errc::permission_denied));
     errno = 0;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    for (const std::string_view piece : pieces)
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     out.flush();
     if (!out)
         fail(target, temp, last_error(std::errc::io_error));
@@ -113,15 +114,20 @@ void PendingFile::discard() noexcept
 
 PendingFile write_pending(const std::filesystem::path& target, std::string_view bytes)
 {
+    return write_pending(target, std::span<const std::string_view>(&bytes, 1));
+}
+
+PendingFile write_pending(const std::filesystem::path& target, std::span<const std::string_view> pieces)
+{
     PendingFile file;
     const int handle = unnamed_file_open(target.parent_path());
     if (handle < 0) {
-        file.temp_ = write_temp_beside(target, bytes);
+        file.temp_ = write_temp_beside(target, pieces);
         return file;
     }
     file.handle_ = handle;
     std::error_code code;
-    if (!file_write_all(handle, bytes, code)) {
+    if (!file_write_all(handle, pieces, code)) {
         file.discard();
         fail(target, {}, code);
     }
@@ -155,7 +161,12 @@ void commit_pending(PendingFile& file, const std::filesystem::path& target)
 
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes)
 {
-    PendingFile file = write_pending(target, bytes);
+    write_file_atomically(target, std::span<const std::string_view>(&bytes, 1));
+}
+
+void write_file_atomically(const std::filesystem::path& target, std::span<const std::string_view> pieces)
+{
+    PendingFile file = write_pending(target, pieces);
     commit_pending(file, target);
 }
 

@@ -5,6 +5,7 @@
 // the write fails.
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +15,8 @@ namespace vandrel::office {
 // Writes bytes to target (replacing an existing file): write_pending then commit_pending.
 // Throws Failure naming target and the reason; nothing of the new file is then left.
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+// The same for a file made of pieces (written one after another, never joined in memory).
+void write_file_atomically(const std::filesystem::path& target, std::span<const std::string_view> pieces);
 
 // A document written in full but not yet under its name: an unnamed file in the target's folder
 // where the system has them, so that a program killed meanwhile leaves nothing behind, and a
@@ -26,7 +29,7 @@ public:
     ~PendingFile();
 
 private:
-    friend PendingFile write_pending(const std::filesystem::path& target, std::string_view bytes);
+    friend PendingFile write_pending(const std::filesystem::path& target, std::span<const std::string_view> pieces);
     friend void commit_pending(PendingFile& file, const std::filesystem::path& target);
     void discard() noexcept;
     int handle_ = -1;
@@ -36,6 +39,7 @@ private:
 // Writes bytes for target, to be put in place by commit_pending: the two halves of
 // write_file_atomically, for writers that finish files ahead and name them later. Both throw Failure naming target and the reason; a failed file is discarded.
 PendingFile write_pending(const std::filesystem::path& target, std::string_view bytes);
+PendingFile write_pending(const std::filesystem::path& target, std::span<const std::string_view> pieces);
 // Puts file under target's name, replacing an older file of that name in one step.
 void commit_pending(PendingFile& file, const std::filesystem::path& target);
 

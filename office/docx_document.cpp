@@ -604,19 +604,26 @@ std::string DocxDocument::package_with(std::string_view main_xml) const
 
 void DocxDocument::package_with(std::string_view main_xml, std::string& out) const
 {
+    ZipLayout layout;
+    package_with(main_xml, layout);
+    out = layout.joined();
+}
+
+void DocxDocument::package_with(std::string_view main_xml, ZipLayout& out) const
+{
     if (package_->zip) {
-        // One main entry per thread, so that its buffer is reused from document to document.
+        // One main entry per thread, so that its buffer is reused from document to document;
+        // it is copied into the layout, which outlives the next document of the thread.
         thread_local ZipEntry main;
         deflate_into(main, main_part, main_xml, compression_level, package_->main_mtime);
-        std::size_t size = 22 + ZipWriter::size_of(main);
-        for (const ZipEntry& e : package_->stored)
-            size += ZipWriter::size_of(e);
-        out.clear();
-        out.reserve(size);
         ZipWriter writer(std::move(out));
-        for (std::size_t i = 0; i < package_->stored.size(); ++i)
-            writer.add(static_cast<zip_int64_t>(i) == package_->main_index ? main : package_->stored[i]);
-        out = writer.finish();
+        for (std::size_t i = 0; i < package_->stored.size(); ++i) {
+            if (static_cast<zip_int64_t>(i) == package_->main_index)
+                writer.add(main);
+            else
+                writer.add_shared(package_->stored[i]);
+        }
+        out = writer.finish_layout();
         return;
     }
     std::vector<ZipEntry> fresh;
@@ -625,7 +632,7 @@ void DocxDocument::package_with(std::string_view main_xml, std::string& out) con
     for (const auto& [name, part] : package_->parts)
         writer.add(fresh.emplace_back(deflated_entry(name, name == main_part ? main_xml : std::string_view(part),
                                                      compression_level, package_->main_mtime)));
-    out = writer.finish();
+    out = writer.finish_layout();
 }
 
 void DocxDocument::save(const std::string& path) const

@@ -18,6 +18,7 @@ namespace vandrel::office {
 struct WordNames;
 // Where the parts other than the main part come from: an open package or parts in memory.
 struct DocxPackage;
+class ZipLayout;
 
 class DocxDocument {
 public:
@@ -85,6 +86,9 @@ public:
     std::string package_with(std::string_view main_xml) const;
     // The same into out, whose memory is reused (a writer of many documents allocates once).
     void package_with(std::string_view main_xml, std::string& out) const;
+    // The same laid out for a gathered write: the unchanged parts are not copied but referred
+    // to where this document (and its clones) keep them, so out is valid while they live.
+    void package_with(std::string_view main_xml, ZipLayout& out) const;
     // Writes the whole package to path (UTF-8), replacing an existing file in one step: a
     // failed save leaves no partial file and an older file of that name intact.
     void save(const std::string& path) const;

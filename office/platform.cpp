@@ -10,10 +10,14 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 #endif
 
 namespace vandrel::office {
@@ -102,17 +106,33 @@ int unnamed_file_open(const std::filesystem::path& folder)
     return ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
-bool file_write_all(int handle, std::string_view bytes, std::error_code& code)
+bool file_write_all(int handle, std::span<const std::string_view> pieces, std::error_code& code)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(handle, bytes.data(), bytes.size());
+    // One gathered write for many pieces; a short write resumes where it stopped.
+    std::vector<iovec> left;
+    left.reserve(pieces.size());
+    for (const std::string_view piece : pieces)
+        if (!piece.empty())
+            left.push_back({const_cast<char*>(piece.data()), piece.size()});
+    std::size_t first = 0;
+    while (first < left.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+        ssize_t n = ::writev(handle, left.data() + first, count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             code = std::error_code(errno, std::generic_category());
             return false;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        while (n > 0) {
+            iovec& v = left[first];
+            const std::size_t taken = std::min(static_cast<std::size_t>(n), v.iov_len);
+            v.iov_base = static_cast<char*>(v.iov_base) + taken;
+            v.iov_len -= taken;
+            n -= static_cast<ssize_t>(taken);
+            if (v.iov_len == 0)
+                ++first;
+        }
     }
     return true;
 }
@@ -139,7 +159,7 @@ int unnamed_file_open(const std::filesystem::path&)
     return -1;
 }
 
-bool file_write_all(int, std::string_view, std::error_code& code)
+bool file_write_all(int, std::span<const std::string_view>, std::error_code& code)
 {
     code = std::make_error_code(std::errc::not_supported);
     return false;

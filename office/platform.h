@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,8 +33,8 @@ void atomic_replace(const std::filesystem::path& source, const std::filesystem::
 // file in folder, or -1 when the system or the file system has no such files (or refuses it:
 // the caller then writes a named temporary file, which gives the reason).
 int unnamed_file_open(const std::filesystem::path& folder);
-// Writes all of bytes; false with code set on failure.
-bool file_write_all(int handle, std::string_view bytes, std::error_code& code);
+// Writes all of pieces, one after another; false with code set on failure.
+bool file_write_all(int handle, std::span<const std::string_view> pieces, std::error_code& code);
 // Gives the file the name target; false with code set on failure (file_exists when target is
 // taken: a name is never replaced here).
 bool unnamed_file_link(int handle, const std::filesystem::path& target, std::error_code& code);

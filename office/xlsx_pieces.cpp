@@ -74,9 +74,10 @@ private:
                           " MB），文件可能已损坏：" + package_.path());
     }
 
-    // Each block makes about one piece: small enough to keep the tree of a piece small, large
-    // enough to keep the parser's memory warm.
-    static constexpr std::size_t block = std::size_t{1} << 20;
+    // Each block makes about one piece. Small blocks let every piece reuse the memory of the one
+    // before (the text and the parser's tree stay in the same few pages): first touches of fresh
+    // pages, not parsing, were most of the time of reading a large sheet with 1 MiB blocks.
+    static constexpr std::size_t block = std::size_t{1} << 15;
     const ZipReader& package_;
     const std::string& part_;
     zip_file_t* file_ = nullptr;

@@ -92,6 +92,17 @@ void put32(std::string& out, std::uint64_t v)
 
 } // namespace
 
+void prepare_deflate(int level)
+{
+    // One small compression also touches the compressor's tables, whose pages are then there.
+    libdeflate_compressor* c = compressor(level);
+    std::string sample;
+    for (int i = 0; sample.size() < 4096; ++i)
+        sample += "<w:r><w:t>" + std::to_string(i) + "</w:t></w:r>";
+    std::string out(libdeflate_deflate_compress_bound(c, sample.size()), '\0');
+    libdeflate_deflate_compress(c, sample.data(), sample.size(), out.data(), out.size());
+}
+
 ZipEntry stored_entry(const ZipReader& source, std::uint64_t index)
 {
     zip_t* archive = source.handle();
@@ -163,70 +174,135 @@ void deflate_into(ZipEntry& e, std::string_view name, std::string_view data, int
     e.data.resize(n);
 }
 
-ZipWriter::ZipWriter(std::string out) : out_(std::move(out))
+void ZipLayout::pieces(std::vector<std::string_view>& out) const
 {
-    out_.clear();
+    out.clear();
+    for (const Piece& p : pieces_)
+        out.emplace_back(p.shared ? p.shared : own_.data() + p.at, p.size);
 }
 
-void ZipWriter::add(const ZipEntry& e)
+std::string ZipLayout::joined() const
 {
-    const std::uint64_t offset = out_.size();
+    std::string out;
+    out.reserve(size_);
+    for (const Piece& p : pieces_)
+        out.append(p.shared ? p.shared : own_.data() + p.at, p.size);
+    return out;
+}
+
+ZipWriter::ZipWriter(std::string out)
+{
+    layout_.own_ = std::move(out);
+    layout_.own_.clear();
+}
+
+ZipWriter::ZipWriter(ZipLayout reuse) : layout_(std::move(reuse))
+{
+    layout_.own_.clear();
+    layout_.pieces_.clear();
+    layout_.size_ = 0;
+}
+
+void ZipWriter::put_local_header(const ZipEntry& e)
+{
+    std::string& out = layout_.own_;
+    const std::uint64_t offset = layout_.size_ + (out.size() - own_from_);
     if (offset >= max_32 || e.data.size() >= max_32 || e.size >= max_32 || e.name.size() > 0xFFFF ||
         placed_.size() >= 0xFFFF)
         fail(e.name, "文档过大（超过 4 GB 或部件过多）");
     placed_.push_back({&e, offset});
-    put32(out_, 0x04034B50);
-    put16(out_, version_needed);
-    put16(out_, e.flags);
-    put16(out_, e.method);
-    put16(out_, e.dos_time);
-    put16(out_, e.dos_date);
-    put32(out_, e.crc);
-    put32(out_, e.data.size());
-    put32(out_, e.size);
-    put16(out_, static_cast<std::uint32_t>(e.name.size()));
-    put16(out_, 0);
-    out_ += e.name;
-    out_ += e.data;
+    put32(out, 0x04034B50);
+    put16(out, version_needed);
+    put16(out, e.flags);
+    put16(out, e.method);
+    put16(out, e.dos_time);
+    put16(out, e.dos_date);
+    put32(out, e.crc);
+    put32(out, e.data.size());
+    put32(out, e.size);
+    put16(out, static_cast<std::uint32_t>(e.name.size()));
+    put16(out, 0);
+    out += e.name;
+}
+
+void ZipWriter::end_own_piece()
+{
+    const std::size_t size = layout_.own_.size() - own_from_;
+    if (size == 0)
+        return;
+    layout_.pieces_.push_back({nullptr, own_from_, size});
+    layout_.size_ += size;
+    own_from_ = layout_.own_.size();
+}
+
+void ZipWriter::add(const ZipEntry& e)
+{
+    put_local_header(e);
+    layout_.own_ += e.data;
+}
+
+void ZipWriter::add_shared(const ZipEntry& e)
+{
+    put_local_header(e);
+    end_own_piece();
+    if (!e.data.empty()) {
+        layout_.pieces_.push_back({e.data.data(), 0, e.data.size()});
+        layout_.size_ += e.data.size();
+    }
+}
+
+void ZipWriter::write_directory()
+{
+    std::string& out = layout_.own_;
+    const std::uint64_t directory = layout_.size_ + (out.size() - own_from_);
+    for (const Placed& p : placed_) {
+        const ZipEntry& e = *p.entry;
+        put32(out, 0x02014B50);
+        put16(out, (static_cast<std::uint32_t>(e.host_system) << 8) | version_needed);
+        put16(out, version_needed);
+        put16(out, e.flags);
+        put16(out, e.method);
+        put16(out, e.dos_time);
+        put16(out, e.dos_date);
+        put32(out, e.crc);
+        put32(out, e.data.size());
+        put32(out, e.size);
+        put16(out, static_cast<std::uint32_t>(e.name.size()));
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, 0);
+        put32(out, e.external_attributes);
+        put32(out, p.offset);
+        out += e.name;
+    }
+    const std::uint64_t end = layout_.size_ + (out.size() - own_from_);
+    if (end >= max_32)
+        fail("目录", "文档过大（超过 4 GB）");
+    put32(out, 0x06054B50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<std::uint32_t>(placed_.size()));
+    put16(out, static_cast<std::uint32_t>(placed_.size()));
+    put32(out, end - directory);
+    put32(out, directory);
+    put16(out, 0);
+    placed_.clear();
+    end_own_piece();
 }
 
 std::string ZipWriter::finish()
 {
-    const std::uint64_t directory = out_.size();
-    for (const Placed& p : placed_) {
-        const ZipEntry& e = *p.entry;
-        put32(out_, 0x02014B50);
-        put16(out_, (static_cast<std::uint32_t>(e.host_system) << 8) | version_needed);
-        put16(out_, version_needed);
-        put16(out_, e.flags);
-        put16(out_, e.method);
-        put16(out_, e.dos_time);
-        put16(out_, e.dos_date);
-        put32(out_, e.crc);
-        put32(out_, e.data.size());
-        put32(out_, e.size);
-        put16(out_, static_cast<std::uint32_t>(e.name.size()));
-        put16(out_, 0);
-        put16(out_, 0);
-        put16(out_, 0);
-        put16(out_, 0);
-        put32(out_, e.external_attributes);
-        put32(out_, p.offset);
-        out_ += e.name;
-    }
-    const std::uint64_t directory_size = out_.size() - directory;
-    if (out_.size() >= max_32)
-        fail("目录", "文档过大（超过 4 GB）");
-    put32(out_, 0x06054B50);
-    put16(out_, 0);
-    put16(out_, 0);
-    put16(out_, static_cast<std::uint32_t>(placed_.size()));
-    put16(out_, static_cast<std::uint32_t>(placed_.size()));
-    put32(out_, directory_size);
-    put32(out_, directory);
-    put16(out_, 0);
-    placed_.clear();
-    return std::move(out_);
+    write_directory();
+    if (layout_.pieces_.size() == 1 && !layout_.pieces_.front().shared)
+        return std::move(layout_.own_);
+    return layout_.joined();
+}
+
+ZipLayout ZipWriter::finish_layout()
+{
+    write_directory();
+    return std::move(layout_);
 }
 
 } // namespace vandrel::office

@@ -35,6 +35,34 @@ ZipEntry stored_entry(const ZipReader& source, std::uint64_t index);
 ZipEntry deflated_entry(std::string_view name, std::string_view data, int level, std::time_t mtime);
 // The same into entry, whose memory is reused.
 void deflate_into(ZipEntry& entry, std::string_view name, std::string_view data, int level, std::time_t mtime);
+// Sets up the calling thread's compressor for level, which its first entry would otherwise do:
+// a thread that waits for work anyway can take that time (most of a millisecond) beforehand.
+void prepare_deflate(int level);
+
+// A package laid out for writing without copying what it shares: the bytes made for it
+// (headers, new entries, the directory) and, in between, the stored bytes of entries that stay
+// where they are (a template's unchanged parts, which make most of a document). Its pieces are
+// valid while it and those entries are.
+class ZipLayout {
+public:
+    // The package's bytes in order, as pieces for one gathered write (replacing out's content).
+    void pieces(std::vector<std::string_view>& out) const;
+    // The package in one string.
+    std::string joined() const;
+    std::size_t size() const { return size_; }
+
+private:
+    friend class ZipWriter;
+    struct Piece {
+        // Null for bytes of own_ from at on.
+        const char* shared;
+        std::size_t at;
+        std::size_t size;
+    };
+    std::string own_;
+    std::vector<Piece> pieces_;
+    std::size_t size_ = 0;
+};
 
 // A zip package built in memory, so that it can be written to disk in one piece. Errors are
 // Failure; the caller adds which file was being saved. Safe to use on several threads at once
@@ -44,20 +72,34 @@ public:
     // out's memory is reused (its capacity, not its content): a caller that knows the
     // package's size can have it allocated once.
     explicit ZipWriter(std::string out = {});
+    // The same with a layout's memory.
+    explicit ZipWriter(ZipLayout reuse);
 
-    // Appends entry as it is; entry must stay where it is until finish() has returned.
+    // Appends entry, copying its bytes; entry must stay where it is until finish() has returned.
     void add(const ZipEntry& entry);
+    // Appends entry without copying its bytes: the layout that finish gives refers to them, so
+    // entry must outlive it.
+    void add_shared(const ZipEntry& entry);
     // Bytes a package of these entries takes.
     static std::size_t size_of(const ZipEntry& entry) { return 76 + 2 * entry.name.size() + entry.data.size(); }
+    // Bytes that add_shared leaves out of the writer's own memory.
+    static std::size_t shared_size_of(const ZipEntry& entry) { return entry.data.size(); }
     // Writes the central directory and returns the whole package; the writer is then spent.
     std::string finish();
+    // The same as a layout.
+    ZipLayout finish_layout();
 
 private:
     struct Placed {
         const ZipEntry* entry;
         std::uint64_t offset;
     };
-    std::string out_;
+    void put_local_header(const ZipEntry& entry);
+    void end_own_piece();
+    void write_directory();
+    ZipLayout layout_;
+    // Where the bytes of own_ not yet in a piece begin.
+    std::size_t own_from_ = 0;
     std::vector<Placed> placed_;
 };
 

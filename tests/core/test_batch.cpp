@@ -28,9 +28,9 @@ std::string first_paragraph(const std::string& path)
 }
 
 // Runs the batch as the window would: a failure ends up as the last pane line.
-bool run_batch(RecordingUi& ui)
+bool run_batch(RecordingUi& ui, unsigned workers = 0)
 {
-    return vandrel::run_command(ui, [&] { vandrel::func_start(ui); });
+    return vandrel::run_command(ui, [&] { vandrel::func_start(ui, workers); });
 }
 
 TEST(BatchNotChosen, LogsWhatIsMissingAndStops)
@@ -195,17 +195,21 @@ TEST_F(BatchTest, EachFailureEndsTheBatchWithItsMessage)
         {"folder in the way", good, {{"哦名称哦"}, {"占用"}}, "替换信息",
          "无法保存文件：" + dir.file("模板-占用.docx") + "（已有同名的文件夹）", 0},
     };
+    // On one thread, and with threads that open the template while the table is read: the
+    // failure is the same.
     for (const auto& c : cases) {
-        RecordingUi failing;
-        failing.word = c.template_path;
-        failing.excel = dir.file("数据-" + c.name + ".xlsx");
-        write_workbook(failing.excel, c.rows, c.sheet);
-        EXPECT_FALSE(run_batch(failing)) << c.name;
-        const auto lines = failing.lines();
-        ASSERT_FALSE(lines.empty()) << c.name;
-        EXPECT_TRUE(lines.back().starts_with("运行出错：" + c.message)) << c.name << "\n" << lines.back();
-        EXPECT_EQ(count(failing.pane, "生成新文件："), c.documents_before) << c.name;
-        EXPECT_EQ(failing.pane.find(done_line), std::string::npos) << c.name;
+        for (unsigned workers : {1u, 4u}) {
+            RecordingUi failing;
+            failing.word = c.template_path;
+            failing.excel = dir.file("数据-" + c.name + ".xlsx");
+            write_workbook(failing.excel, c.rows, c.sheet);
+            EXPECT_FALSE(run_batch(failing, workers)) << c.name;
+            const auto lines = failing.lines();
+            ASSERT_FALSE(lines.empty()) << c.name;
+            EXPECT_TRUE(lines.back().starts_with("运行出错：" + c.message)) << c.name << " " << workers << "\n" << lines.back();
+            EXPECT_EQ(count(failing.pane, "生成新文件："), c.documents_before) << c.name << " " << workers;
+            EXPECT_EQ(failing.pane.find(done_line), std::string::npos) << c.name;
+        }
     }
     // Nothing was written outside the folder, and no temporary file stayed.
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / vandrel::office::u8path("乙.docx")));

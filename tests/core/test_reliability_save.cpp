@@ -6,16 +6,21 @@
 #include "batch/run_command.h"
 #include "office/atomic_file.h"
 #include "office/docx_document.h"
+#include "office/platform.h"
 #include "test_docx_support.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <random>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace vandrel::test {
 namespace {
@@ -158,6 +163,43 @@ TEST(PendingFile, NamedOnlyWhenCommittedAndGoneWhenDropped)
         const office::PendingFile dropped = office::write_pending(office::u8path(dir.file("工资表-王五.docx")), "x");
     }
     EXPECT_EQ(entries(), std::vector<std::string>{"工资表-李四.docx"});
+}
+
+// A file made of pieces is written whole, in order: more pieces than one gathered write takes,
+// empty ones among them; the same into a pipe, which takes them a buffer at a time.
+TEST(PiecesWrite, ManyPiecesInOrder)
+{
+    std::vector<std::string> texts;
+    std::string whole;
+    for (int i = 0; i < 3000; ++i) {
+        texts.push_back(i % 7 == 0 ? std::string() : noise(static_cast<std::size_t>(i % 500), static_cast<unsigned>(i)));
+        whole += texts.back();
+    }
+    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+
+    TempDir dir;
+    const std::string target = dir.file("工资表-李四.docx");
+    office::write_file_atomically(office::u8path(target), pieces);
+    EXPECT_EQ(read_file(target), whole);
+
+#ifdef __linux__
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[1000];
+        ssize_t n;
+        while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+    });
+    std::error_code code;
+    EXPECT_TRUE(office::file_write_all(ends[1], pieces, code)) << code.message();
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+    EXPECT_EQ(received.size(), whole.size());
+    EXPECT_TRUE(received == whole);
+#endif
 }
 
 } // namespace
