@@ -301,6 +301,8 @@ public:
     }
 
 private:
+    bool all_handed_out() const { return table_ && next_made_ == table_->size(); }
+
     void fill()
     {
         while (next_job_ < table_->size() && jobs_.size() < window_) {
@@ -324,8 +326,10 @@ private:
             Job* job = nullptr;
             {
                 std::unique_lock lock(mutex_);
-                work_ready_.wait(lock, [&] { return stop_ || next_made_ < next_job_; });
-                if (stop_)
+                work_ready_.wait(lock, [&] { return stop_ || next_made_ < next_job_ || all_handed_out(); });
+                // A thread with nothing left to make ends now rather than when the batch does,
+                // so that its ending overlaps the last commits.
+                if (stop_ || next_made_ == next_job_)
                     return;
                 job = &jobs_[next_made_ - front_];
                 ++next_made_;
