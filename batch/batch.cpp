@@ -371,6 +371,10 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
 {
     ui.diagnostic(word_folder);
     ui.diagnostic(excel_folder);
+    // The pool (declared after them) is gone before the table and the batch are: its threads
+    // read both until they are joined.
+    replace_dict_list table;
+    Batch batch;
     // With more than one core, the threads that make rows start now, and one of them opens the
     // template while this thread reads the table. A problem with the template is still reported
     // when the first row's turn comes, as without them.
@@ -381,9 +385,8 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
         opened = open.get_future();
         pool.emplace(workers - 1, std::move(open));
     }
-    const replace_dict_list table = getExcelData(ui, excel_folder, sheet_name);
+    table = getExcelData(ui, excel_folder, sheet_name);
     const std::size_t num = table.size();
-    Batch batch;
     batch.naming = output_naming(word_folder);
 
     if (!table.empty()) {
