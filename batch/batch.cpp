@@ -234,7 +234,7 @@ public:
     // documents while the caller reads the table; the first of them runs prepare first (the
     // opening of the template).
     RowPool(unsigned workers, std::packaged_task<office::DocxDocument()> prepare)
-        : window_(2 * (workers + 1) + 2), prepare_(std::move(prepare))
+        : window_(2 * (workers + 1) + 2), threads_count_(workers), prepare_(std::move(prepare))
     {
         for (unsigned i = 0; i < workers; ++i)
             threads_.emplace_back([this, i] { work(i == 0); });
@@ -319,9 +319,12 @@ private:
 
     void work(bool first)
     {
-        if (first)
+        // The first thread also sets up the compressors of the others and of the caller, which
+        // is busy reading the table meanwhile.
+        if (first) {
             prepare_();
-        office::prepare_deflate(office::DocxDocument::compression_level);
+            office::prepare_deflate(office::DocxDocument::compression_level, threads_count_ + 1);
+        }
         for (;;) {
             Job* job = nullptr;
             {
@@ -356,6 +359,7 @@ private:
     std::size_t next_job_ = 0;
     std::size_t next_made_ = 0;
     std::size_t window_;
+    unsigned threads_count_;
     bool stop_ = false;
     std::packaged_task<office::DocxDocument()> prepare_;
     std::vector<std::thread> threads_;

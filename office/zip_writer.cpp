@@ -8,6 +8,8 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace vandrel::office {
 
@@ -61,22 +63,70 @@ void dos_time(std::time_t mtime, ZipEntry& e)
     e.dos_date = static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
 }
 
-// Compressors are large to set up and not shareable between threads: one per thread and level.
-libdeflate_compressor* compressor(int level)
+// Compressors are large to set up and used by one thread at a time: each entry borrows one and
+// gives it back, so there are as many as entries were ever deflated at once, kept for the
+// program's life.
+class Compressors {
+public:
+    ~Compressors()
+    {
+        for (auto& kept : free_)
+            for (libdeflate_compressor* c : kept)
+                libdeflate_free_compressor(c);
+    }
+
+    libdeflate_compressor* take(int level)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            auto& kept = free_[static_cast<std::size_t>(level)];
+            if (!kept.empty()) {
+                libdeflate_compressor* c = kept.back();
+                kept.pop_back();
+                return c;
+            }
+        }
+        libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+        if (!c)
+            throw Failure("打包失败（内存不足）");
+        return c;
+    }
+
+    void give_back(int level, libdeflate_compressor* c)
+    {
+        std::lock_guard lock(mutex_);
+        free_[static_cast<std::size_t>(level)].push_back(c);
+    }
+
+private:
+    std::mutex mutex_;
+    std::array<std::vector<libdeflate_compressor*>, 13> free_;
+};
+
+Compressors& compressors()
 {
-    struct Free {
-        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-    };
-    thread_local std::array<std::unique_ptr<libdeflate_compressor, Free>, 13> compressors;
-    if (level < 1 || level > 12)
-        level = 6;
-    auto& c = compressors[static_cast<std::size_t>(level)];
-    if (!c)
-        c.reset(libdeflate_alloc_compressor(level));
-    if (!c)
-        throw Failure("打包失败（内存不足）");
-    return c.get();
+    static Compressors all;
+    return all;
 }
+
+int checked_level(int level)
+{
+    return level < 1 || level > 12 ? 6 : level;
+}
+
+// A compressor for the length of one entry.
+class Compressor {
+public:
+    explicit Compressor(int level) : level_(checked_level(level)), c_(compressors().take(level_)) {}
+    ~Compressor() { compressors().give_back(level_, c_); }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+    libdeflate_compressor* get() const { return c_; }
+
+private:
+    int level_;
+    libdeflate_compressor* c_;
+};
 
 void put16(std::string& out, std::uint32_t v)
 {
@@ -92,15 +142,19 @@ void put32(std::string& out, std::uint64_t v)
 
 } // namespace
 
-void prepare_deflate(int level)
+void prepare_deflate(int level, unsigned count)
 {
-    // One small compression also touches the compressor's tables, whose pages are then there.
-    libdeflate_compressor* c = compressor(level);
+    // One compression through each also touches its tables, whose pages are then there.
     std::string sample;
-    for (int i = 0; sample.size() < 4096; ++i)
-        sample += "<w:r><w:t>" + std::to_string(i) + "</w:t></w:r>";
-    std::string out(libdeflate_deflate_compress_bound(c, sample.size()), '\0');
-    libdeflate_deflate_compress(c, sample.data(), sample.size(), out.data(), out.size());
+    for (int i = 0; sample.size() < 16384; ++i)
+        sample += "<w:r><w:t>" + std::to_string(i * 7919 % 10007) + "</w:t></w:r>";
+    std::vector<std::unique_ptr<Compressor>> held;
+    std::string out;
+    for (unsigned i = 0; i < count; ++i) {
+        libdeflate_compressor* c = held.emplace_back(std::make_unique<Compressor>(level))->get();
+        out.resize(libdeflate_deflate_compress_bound(c, sample.size()));
+        libdeflate_deflate_compress(c, sample.data(), sample.size(), out.data(), out.size());
+    }
 }
 
 ZipEntry stored_entry(const ZipReader& source, std::uint64_t index)
@@ -166,7 +220,8 @@ void deflate_into(ZipEntry& e, std::string_view name, std::string_view data, int
     e.external_attributes = 0100644u << 16;
     dos_time(mtime, e);
     e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
-    libdeflate_compressor* c = compressor(level);
+    const Compressor compressor(level);
+    libdeflate_compressor* c = compressor.get();
     e.data.resize(libdeflate_deflate_compress_bound(c, data.size()));
     const std::size_t n = libdeflate_deflate_compress(c, data.data(), data.size(), e.data.data(), e.data.size());
     if (n == 0)

@@ -35,9 +35,10 @@ ZipEntry stored_entry(const ZipReader& source, std::uint64_t index);
 ZipEntry deflated_entry(std::string_view name, std::string_view data, int level, std::time_t mtime);
 // The same into entry, whose memory is reused.
 void deflate_into(ZipEntry& entry, std::string_view name, std::string_view data, int level, std::time_t mtime);
-// Sets up the calling thread's compressor for level, which its first entry would otherwise do:
-// a thread that waits for work anyway can take that time (most of a millisecond) beforehand.
-void prepare_deflate(int level);
+// Sets up compressors for level for count entries deflated at once, which the first entries
+// would otherwise do: a thread that waits for work anyway can take that time (most of a
+// millisecond each) beforehand.
+void prepare_deflate(int level, unsigned count);
 
 // A package laid out for writing without copying what it shares: the bytes made for it
 // (headers, new entries, the directory) and, in between, the stored bytes of entries that stay
