@@ -12,7 +12,7 @@ and on two; prints one table and the target ratios. Then the scale checks: templ
 keys x rows, memory against rows, and a 100,000-row workbook read.
 
 Times are whole processes (wall clock; best of --repeat for the peers, of --rounds taken in turns for
-vandrel and the own floor), peak RSS and CPU time from the kernel's account of each process.
+vandrel and the own floor), peak RSS from /usr/bin/time.
 """
 import argparse
 import os
@@ -30,27 +30,29 @@ WORKBOOK = "数据.xlsx"
 
 
 def run_timed(cmd, cwd, stdout=subprocess.DEVNULL, env=None):
-    """Runs cmd; returns (seconds, peak RSS KB, stdout text or None), the CPU seconds in
-    run_timed.cpu. Wall time is taken around the process itself, and its peak RSS and CPU come
-    from the kernel's account of it when it is reaped (no wrapper process whose own start-up
-    would count)."""
+    """Runs cmd under /usr/bin/time; returns (seconds, peak RSS KB, stdout text or None), the CPU
+    seconds in run_timed.cpu. The wall time is taken here (time's own has 10 ms steps)."""
+    fd, tfile = tempfile.mkstemp(prefix="vandrel-time-")
+    os.close(fd)
     # Standard output asked for is written to a file and read afterwards: a reader on a pipe
     # would take its share of the same cores while the tool runs.
     with tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as captured:
         out = captured if stdout is subprocess.PIPE else stdout
         start = time.perf_counter()
-        p = subprocess.Popen(cmd, cwd=cwd, stdout=out, stderr=err, env=env)
-        _, status, usage = os.wait4(p.pid, 0)
+        p = subprocess.run(["/usr/bin/time", "-f", "%e %M %U %S", "-o", tfile] + cmd, cwd=cwd, stdout=out,
+                           stderr=err, env=env)
         seconds = time.perf_counter() - start
-        p.returncode = os.waitstatus_to_exitcode(status)
         err.seek(0)
         errors = err.read()
         captured.seek(0)
         text = captured.read().decode("utf-8") if stdout is subprocess.PIPE else None
+    with open(tfile) as f:
+        fields = f.read().split()
+    os.unlink(tfile)
     if p.returncode != 0:
         sys.exit(f"side_by_side: {' '.join(cmd)} failed ({p.returncode}):\n{errors.decode(errors='replace')[-2000:]}")
-    run_timed.cpu = usage.ru_utime + usage.ru_stime
-    return seconds, usage.ru_maxrss, text
+    run_timed.cpu = float(fields[-2]) + float(fields[-1])
+    return seconds, int(fields[-3]), text
 
 
 def fresh(folder, fixture):
