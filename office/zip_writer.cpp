@@ -68,13 +68,6 @@ void dos_time(std::time_t mtime, ZipEntry& e)
 // program's life.
 class Compressors {
 public:
-    ~Compressors()
-    {
-        for (auto& kept : free_)
-            for (libdeflate_compressor* c : kept)
-                libdeflate_free_compressor(c);
-    }
-
     libdeflate_compressor* take(int level)
     {
         {
@@ -92,10 +85,14 @@ public:
         return c;
     }
 
-    void give_back(int level, libdeflate_compressor* c)
+    void give_back(int level, libdeflate_compressor* c) noexcept
     {
         std::lock_guard lock(mutex_);
-        free_[static_cast<std::size_t>(level)].push_back(c);
+        try {
+            free_[static_cast<std::size_t>(level)].push_back(c);
+        } catch (...) {
+            libdeflate_free_compressor(c);
+        }
     }
 
 private:
@@ -103,9 +100,10 @@ private:
     std::array<std::vector<libdeflate_compressor*>, 13> free_;
 };
 
+// Never destroyed: a thread still deflating while the program ends must find it there.
 Compressors& compressors()
 {
-    static Compressors all;
+    static Compressors& all = *new Compressors;
     return all;
 }
 
