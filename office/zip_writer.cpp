@@ -138,6 +138,21 @@ void put32(std::string& out, std::uint64_t v)
     put16(out, static_cast<std::uint32_t>((v >> 16) & 0xFFFF));
 }
 
+// What a local header and the central directory both say of an entry, in the same order: the
+// version needed, flags, method, date and time, CRC, both sizes and the name's length.
+void put_entry_fields(std::string& out, const ZipEntry& e)
+{
+    put16(out, version_needed);
+    put16(out, e.flags);
+    put16(out, e.method);
+    put16(out, e.dos_time);
+    put16(out, e.dos_date);
+    put32(out, e.crc);
+    put32(out, e.data.size());
+    put32(out, e.size);
+    put16(out, static_cast<std::uint32_t>(e.name.size()));
+}
+
 } // namespace
 
 void prepare_deflate(int level, unsigned count)
@@ -265,15 +280,7 @@ void ZipWriter::put_local_header(const ZipEntry& e)
         fail(e.name, "文档过大（超过 4 GB 或部件过多）");
     placed_.push_back({&e, offset});
     put32(out, 0x04034B50);
-    put16(out, version_needed);
-    put16(out, e.flags);
-    put16(out, e.method);
-    put16(out, e.dos_time);
-    put16(out, e.dos_date);
-    put32(out, e.crc);
-    put32(out, e.data.size());
-    put32(out, e.size);
-    put16(out, static_cast<std::uint32_t>(e.name.size()));
+    put_entry_fields(out, e);
     put16(out, 0);
     out += e.name;
 }
@@ -312,15 +319,7 @@ void ZipWriter::write_directory()
         const ZipEntry& e = *p.entry;
         put32(out, 0x02014B50);
         put16(out, (static_cast<std::uint32_t>(e.host_system) << 8) | version_needed);
-        put16(out, version_needed);
-        put16(out, e.flags);
-        put16(out, e.method);
-        put16(out, e.dos_time);
-        put16(out, e.dos_date);
-        put32(out, e.crc);
-        put32(out, e.data.size());
-        put32(out, e.size);
-        put16(out, static_cast<std::uint32_t>(e.name.size()));
+        put_entry_fields(out, e);
         put16(out, 0);
         put16(out, 0);
         put16(out, 0);
