@@ -83,8 +83,6 @@ public:
     void add_shared(const ZipEntry& entry);
     // Bytes a package of these entries takes.
     static std::size_t size_of(const ZipEntry& entry) { return 76 + 2 * entry.name.size() + entry.data.size(); }
-    // Bytes that add_shared leaves out of the writer's own memory.
-    static std::size_t shared_size_of(const ZipEntry& entry) { return entry.data.size(); }
     // Writes the central directory and returns the whole package; the writer is then spent.
     std::string finish();
     // The same as a layout.
