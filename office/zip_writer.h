@@ -50,7 +50,6 @@ public:
     void pieces(std::vector<std::string_view>& out) const;
     // The package in one string.
     std::string joined() const;
-    std::size_t size() const { return size_; }
 
 private:
     friend class ZipWriter;
@@ -81,8 +80,6 @@ public:
     // Appends entry without copying its bytes: the layout that finish gives refers to them, so
     // entry must outlive it.
     void add_shared(const ZipEntry& entry);
-    // Bytes a package of these entries takes.
-    static std::size_t size_of(const ZipEntry& entry) { return 76 + 2 * entry.name.size() + entry.data.size(); }
     // Writes the central directory and returns the whole package; the writer is then spent.
     std::string finish();
     // The same as a layout.
