@@ -36,8 +36,9 @@ private:
     std::filesystem::path temp_;
 };
 
-// Writes bytes for target, to be put in place by commit_pending: the two halves of
-// write_file_atomically, for writers that finish files ahead and name them later. Both throw Failure naming target and the reason; a failed file is discarded.
+// Writes bytes (or pieces) for target, to be put in place by commit_pending: the two halves of
+// write_file_atomically, for writers that finish files ahead and name them later. Both throw
+// Failure naming target and the reason; a failed file is discarded.
 PendingFile write_pending(const std::filesystem::path& target, std::string_view bytes);
 PendingFile write_pending(const std::filesystem::path& target, std::span<const std::string_view> pieces);
 // Puts file under target's name, replacing an older file of that name in one step.

@@ -597,16 +597,9 @@ void DocxDocument::append_xml(pugi::xml_node node, std::string& out)
 
 std::string DocxDocument::package_with(std::string_view main_xml) const
 {
-    std::string out;
-    package_with(main_xml, out);
-    return out;
-}
-
-void DocxDocument::package_with(std::string_view main_xml, std::string& out) const
-{
     ZipLayout layout;
     package_with(main_xml, layout);
-    out = layout.joined();
+    return layout.joined();
 }
 
 void DocxDocument::package_with(std::string_view main_xml, ZipLayout& out) const

@@ -84,10 +84,9 @@ public:
     static void append_xml(pugi::xml_node node, std::string& out);
     // The whole package with main_xml as its main part: the bytes of the .docx file.
     std::string package_with(std::string_view main_xml) const;
-    // The same into out, whose memory is reused (a writer of many documents allocates once).
-    void package_with(std::string_view main_xml, std::string& out) const;
     // The same laid out for a gathered write: the unchanged parts are not copied but referred
-    // to where this document (and its clones) keep them, so out is valid while they live.
+    // to where this document (and its clones) keep them, so out is valid while they live. out's
+    // memory is reused (a writer of many documents allocates once).
     void package_with(std::string_view main_xml, ZipLayout& out) const;
     // Writes the whole package to path (UTF-8), replacing an existing file in one step: a
     // failed save leaves no partial file and an older file of that name intact.

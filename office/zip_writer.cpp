@@ -258,12 +258,6 @@ std::string ZipLayout::joined() const
     return out;
 }
 
-ZipWriter::ZipWriter(std::string out)
-{
-    layout_.own_ = std::move(out);
-    layout_.own_.clear();
-}
-
 ZipWriter::ZipWriter(ZipLayout reuse) : layout_(std::move(reuse))
 {
     layout_.own_.clear();

@@ -69,10 +69,9 @@ private:
 // (one writer per thread).
 class ZipWriter {
 public:
-    // out's memory is reused (its capacity, not its content): a caller that knows the
-    // package's size can have it allocated once.
-    explicit ZipWriter(std::string out = {});
-    // The same with a layout's memory.
+    ZipWriter() = default;
+    // reuse's memory is used again (its capacity, not its content): a writer of many packages
+    // allocates once.
     explicit ZipWriter(ZipLayout reuse);
 
     // Appends entry, copying its bytes; entry must stay where it is until finish() has returned.
