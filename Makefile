@@ -79,5 +79,5 @@ PEERS ?= ../shared/peers
 bench: deps
 	@test -f $(BENCH_BUILD)/build.ninja || cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DVANDREL_BUILD_GUI=OFF -DVANDREL_BUILD_TESTS=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vandrel-batch bench_floor bench_table_reader
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vandrel-batch bench_floor bench_table_reader spawn_timed
 	/usr/bin/python3 bench/side_by_side.py $(BENCH_BUILD)/bin $(PEERS)

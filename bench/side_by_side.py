@@ -11,8 +11,9 @@ tool's outputs with the peers' verify.py and that vandrel's pane text is the sam
 and on two; prints one table and the target ratios. Then the scale checks: template size,
 keys x rows, memory against rows, and a 100,000-row workbook read.
 
-Times are whole processes (wall clock; best of --repeat for the peers, of --rounds taken in turns for
-vandrel and the own floor), peak RSS from /usr/bin/time.
+Times are whole processes (wall clock from spawn to reaping, taken by bench's spawn_timed; best of
+--repeat for the peers, of --rounds taken in turns for vandrel and the own floor), peak RSS from
+the same reaping.
 """
 import argparse
 import os
@@ -21,7 +22,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 
 PY = "/usr/bin/python3"
@@ -30,18 +30,17 @@ WORKBOOK = "数据.xlsx"
 
 
 def run_timed(cmd, cwd, stdout=subprocess.DEVNULL, env=None):
-    """Runs cmd under /usr/bin/time; returns (seconds, peak RSS KB, stdout text or None), the CPU
-    seconds in run_timed.cpu. The wall time is taken here (time's own has 10 ms steps)."""
+    """Runs cmd under bench's spawn_timed; returns (seconds, peak RSS KB, stdout text or None), the
+    CPU seconds in run_timed.cpu. The time is the process's own, from its spawn to its reaping:
+    timing around /usr/bin/time counted time's own start-up and fork too (about 4 ms here, a
+    large share of a run that takes a tenth of a second)."""
     fd, tfile = tempfile.mkstemp(prefix="vandrel-time-")
     os.close(fd)
     # Standard output asked for is written to a file and read afterwards: a reader on a pipe
     # would take its share of the same cores while the tool runs.
     with tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as captured:
         out = captured if stdout is subprocess.PIPE else stdout
-        start = time.perf_counter()
-        p = subprocess.run(["/usr/bin/time", "-f", "%e %M %U %S", "-o", tfile] + cmd, cwd=cwd, stdout=out,
-                           stderr=err, env=env)
-        seconds = time.perf_counter() - start
+        p = subprocess.run([run_timed.spawner, tfile] + cmd, cwd=cwd, stdout=out, stderr=err, env=env)
         err.seek(0)
         errors = err.read()
         captured.seek(0)
@@ -49,10 +48,10 @@ def run_timed(cmd, cwd, stdout=subprocess.DEVNULL, env=None):
     with open(tfile) as f:
         fields = f.read().split()
     os.unlink(tfile)
-    if p.returncode != 0:
+    if p.returncode != 0 or len(fields) != 4:
         sys.exit(f"side_by_side: {' '.join(cmd)} failed ({p.returncode}):\n{errors.decode(errors='replace')[-2000:]}")
-    run_timed.cpu = float(fields[-2]) + float(fields[-1])
-    return seconds, int(fields[-3]), text
+    run_timed.cpu = float(fields[2]) + float(fields[3])
+    return float(fields[0]), int(fields[1]), text
 
 
 def fresh(folder, fixture):
@@ -340,6 +339,7 @@ def main():
     args = ap.parse_args()
     args.rows = [int(r) for r in args.rows.split(",")]
     args.bin = os.path.abspath(args.bin)
+    run_timed.spawner = os.path.join(args.bin, "spawn_timed")
     args.peers = os.path.abspath(args.peers)
     work = tempfile.mkdtemp(prefix="vandrel-bench-")
     try:
