@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <future>
@@ -121,6 +120,13 @@ public:
         }
     }
 
+    // Empty again, keeping the memory for the next row.
+    void clear()
+    {
+        events_.clear();
+        text_.clear();
+    }
+
 private:
     enum class Kind : unsigned char { pane, diagnostic };
     // Pane lines that follow one another are shown by one call: in the window each call is a
@@ -151,6 +157,18 @@ struct Job {
     office::ZipLayout package;
     std::exception_ptr error;
     bool done = false;
+
+    // Ready for row index i, keeping the memory of the row it held before.
+    void reset(std::size_t i, const replace_dict& next)
+    {
+        k = i + 1;
+        row = &next;
+        log.clear();
+        checked = false;
+        new_word.clear();
+        error = nullptr;
+        done = false;
+    }
 };
 
 // What every row reads and no row changes.
@@ -234,7 +252,7 @@ public:
     // documents while the caller reads the table; the first of them runs prepare first (the
     // opening of the template).
     RowPool(unsigned workers, std::packaged_task<office::DocxDocument()> prepare)
-        : window_(2 * (workers + 1) + 2), threads_count_(workers), prepare_(std::move(prepare))
+        : slots_(2 * (workers + 1) + 2), threads_count_(workers), prepare_(std::move(prepare))
     {
         for (unsigned i = 0; i < workers; ++i)
             threads_.emplace_back([this, i] { work(i == 0); });
@@ -269,11 +287,11 @@ public:
     Job* next()
     {
         std::unique_lock lock(mutex_);
-        if (jobs_.empty())
+        if (front_ == next_job_)
             return nullptr;
-        while (!jobs_.front().done) {
+        while (!slot(front_).done) {
             if (next_made_ < next_job_) {
-                Job& job = jobs_[next_made_ - front_];
+                Job& job = slot(next_made_);
                 ++next_made_;
                 lock.unlock();
                 make_row(job, *batch_);
@@ -283,7 +301,7 @@ public:
             }
             row_done_.wait(lock);
         }
-        return &jobs_.front();
+        return &slot(front_);
     }
 
     // The front row was committed (or failed): make room for one more.
@@ -291,9 +309,6 @@ public:
     {
         {
             std::lock_guard lock(mutex_);
-            // The package's memory goes to a later row, so no row asks for fresh memory.
-            spare_.push_back(std::move(jobs_.front().package));
-            jobs_.pop_front();
             ++front_;
             fill();
         }
@@ -303,16 +318,15 @@ public:
 private:
     bool all_handed_out() const { return table_ && next_made_ == table_->size(); }
 
+    // Row index i's job. The slots go round: a row takes over the package, log and name
+    // memory of the row a window before it, so no row asks for fresh memory, and none is
+    // handed back on a thread other than the one that took it.
+    Job& slot(std::size_t i) { return slots_[i % slots_.size()]; }
+
     void fill()
     {
-        while (next_job_ < table_->size() && jobs_.size() < window_) {
-            Job& job = jobs_.emplace_back();
-            if (!spare_.empty()) {
-                job.package = std::move(spare_.back());
-                spare_.pop_back();
-            }
-            job.k = next_job_ + 1;
-            job.row = &(*table_)[next_job_];
+        while (next_job_ < table_->size() && next_job_ - front_ < slots_.size()) {
+            slot(next_job_).reset(next_job_, (*table_)[next_job_]);
             ++next_job_;
         }
     }
@@ -338,7 +352,7 @@ private:
                 // so that its ending overlaps the last commits.
                 if (stop_ || next_made_ == next_job_)
                     return;
-                job = &jobs_[next_made_ - front_];
+                job = &slot(next_made_);
                 ++next_made_;
             }
             make_row(*job, *batch_);
@@ -355,14 +369,12 @@ private:
     std::condition_variable row_done_;
     const Batch* batch_ = nullptr;
     const replace_dict_list* table_ = nullptr;
-    // Jobs from row index front_ on; references stay valid while jobs are added and removed
-    // at the ends.
-    std::deque<Job> jobs_;
-    std::vector<office::ZipLayout> spare_;
+    // The jobs of row indexes front_ to next_job_ (not included); those before next_made_ are
+    // being made or done.
+    std::vector<Job> slots_;
     std::size_t front_ = 0;
     std::size_t next_job_ = 0;
     std::size_t next_made_ = 0;
-    std::size_t window_;
     unsigned threads_count_;
     bool stop_ = false;
     std::packaged_task<office::DocxDocument()> prepare_;
@@ -420,10 +432,7 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
             commit_row(ui, first, num);
             Job job;
             for (std::size_t i = 1; i < num; ++i) {
-                job.k = i + 1;
-                job.row = &table[i];
-                job.checked = false;
-                job.log = RowLog();
+                job.reset(i, table[i]);
                 make_row(job, batch);
                 commit_row(ui, job, num);
             }

@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vandrel::office {
@@ -112,11 +113,37 @@ int checked_level(int level)
     return level < 1 || level > 12 ? 6 : level;
 }
 
+// The compressor a thread used last, kept for its next entry and given back when the thread
+// ends. Taking whichever compressor was free moved them from thread to thread, and each entry
+// then found the compressor's tables in another core's cache.
+struct KeptCompressor {
+    int level = 0;
+    libdeflate_compressor* c = nullptr;
+    ~KeptCompressor()
+    {
+        if (c)
+            compressors().give_back(level, c);
+    }
+};
+thread_local KeptCompressor kept;
+
 // A compressor for the length of one entry.
 class Compressor {
 public:
-    explicit Compressor(int level) : level_(checked_level(level)), c_(compressors().take(level_)) {}
-    ~Compressor() { compressors().give_back(level_, c_); }
+    explicit Compressor(int level) : level_(checked_level(level))
+    {
+        if (kept.c && kept.level == level_)
+            c_ = std::exchange(kept.c, nullptr);
+        else
+            c_ = compressors().take(level_);
+    }
+    ~Compressor()
+    {
+        if (kept.c)
+            compressors().give_back(kept.level, kept.c);
+        kept.level = level_;
+        kept.c = c_;
+    }
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
     libdeflate_compressor* get() const { return c_; }
