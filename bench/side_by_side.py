@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Vandrel beside the tools a user would otherwise run, in one run on one machine.
 
-usage: side_by_side.py BIN_DIR PEERS_DIR [--rows 1000,5000] [--repeat 2] [--rounds 7] [--no-scale]
+usage: side_by_side.py BIN_DIR PEERS_DIR [--rows 1000,5000] [--repeat 2] [--rounds 11] [--no-scale]
 
 For each row count: generates the peers' fixture, runs vandrel-batch on one core and on both,
 the python-docx and docxtemplater peers, the Python floors (file copy, raw copy) and the
@@ -99,7 +99,8 @@ def tools(bin_dir, peers, node_dir):
 
 
 def side_by_side(args, work, node_dir):
-    results = {}  # (tool, rows) -> (seconds, rss)
+    results = {}  # (tool, rows) -> (seconds, rss, cpu)
+    rounds_seen = {}  # (tool, rows) -> the seconds of every run, in order
     problems = []
     toolset = tools(args.bin, args.peers, node_dir)
     for rows in args.rows:
@@ -118,6 +119,7 @@ def side_by_side(args, work, node_dir):
             # land on whichever tool runs next.
             os.sync()
             seconds, rss, text = run_timed(cmd, folder, stdout=subprocess.PIPE if tool.pane else subprocess.DEVNULL)
+            rounds_seen.setdefault((tool.name, rows), []).append(seconds)
             if tool.name not in best or seconds < best[tool.name][0]:
                 best[tool.name] = (seconds, rss, run_timed.cpu)
             if tool.pane:
@@ -156,10 +158,10 @@ def side_by_side(args, work, node_dir):
             problems.append(f"{rows} rows: vandrel's pane text differs between one core and two")
         elif panes:
             print(f"  pane text on one core and on two: identical ({len(next(iter(panes.values())).splitlines())} lines)")
-    return toolset, results, problems
+    return toolset, results, rounds_seen, problems
 
 
-def print_table(toolset, results, rows_list):
+def print_table(toolset, results, rounds_seen, rows_list):
     print()
     print(f"{'tool':32}{'rows':>7}{'ms/doc':>10}{'docs/s':>10}{'cpu ms/doc':>12}{'peak RSS':>11}")
     for rows in rows_list:
@@ -183,6 +185,14 @@ def print_table(toolset, results, rows_list):
             ok = value >= target if higher else value <= target
             verdicts.append(ok)
             print(f"{rows:6} rows  {label:34} {value:7.2f}x  (target >= {target:.2f}x)  {'ok' if ok else 'MISSED'}")
+        # Beside the best of each, what a typical round gave: the two runs of one round are
+        # moments apart, so their ratio shows how steady the machine's second core was.
+        ones = rounds_seen.get(("vandrel-batch, 1 core", rows), [])
+        twos = rounds_seen.get(("vandrel-batch, 2 cores", rows), [])
+        if ones and twos:
+            ratios = sorted(a / b for a, b in zip(ones, twos))
+            print(f"{rows:6} rows  {'2 cores vs 1 core, each round':34} {ratios[len(ratios) // 2]:7.2f}x  "
+                  f"(median of {len(ratios)} rounds; lowest {ratios[0]:.2f}x, highest {ratios[-1]:.2f}x)")
     return all(verdicts)
 
 
@@ -333,7 +343,7 @@ def main():
     ap.add_argument("peers")
     ap.add_argument("--rows", default="1000,5000")
     ap.add_argument("--repeat", type=int, default=2)
-    ap.add_argument("--rounds", type=int, default=7)
+    ap.add_argument("--rounds", type=int, default=11)
     ap.add_argument("--no-scale", action="store_true")
     ap.add_argument("--only-scale", action="store_true")
     args = ap.parse_args()
@@ -354,8 +364,8 @@ def main():
             subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=node_dir, check=True,
                            stdout=subprocess.DEVNULL)
             print(f"cores: {os.cpu_count()}   work folder: {work}", flush=True)
-            toolset, results, problems = side_by_side(args, work, node_dir)
-            ok = print_table(toolset, results, args.rows)
+            toolset, results, rounds_seen, problems = side_by_side(args, work, node_dir)
+            ok = print_table(toolset, results, rounds_seen, args.rows)
             for p in problems:
                 print("PROBLEM", p)
             ok = ok and not problems
