@@ -319,8 +319,8 @@ private:
     bool all_handed_out() const { return table_ && next_made_ == table_->size(); }
 
     // Row index i's job. The slots go round: a row takes over the package, log and name
-    // memory of the row a window before it, so no row asks for fresh memory, and none is
-    // handed back on a thread other than the one that took it.
+    // memory of the row a window before it, so rows ask for no fresh memory, and the
+    // committing thread no longer frees, row after row, what the making threads took.
     Job& slot(std::size_t i) { return slots_[i % slots_.size()]; }
 
     void fill()
