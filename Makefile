@@ -10,8 +10,9 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_TARGETS = workbook document dates output_name
 FUZZ_SECONDS ?= 600
 SMOKE_SECONDS ?= 15
-# The threading tests: two batches, blocking calls into a window thread, quitting mid-batch.
-TSAN_TESTS = BatchTest.ASecondBatchWaitsForTheFirstAndSaysSo|Threads\.|ParallelBatch\.
+# The threading tests: two batches, blocking calls into a window thread, quitting mid-batch,
+# deflating on several threads.
+TSAN_TESTS = BatchTest.ASecondBatchWaitsForTheFirstAndSaysSo|Threads\.|ParallelBatch\.|Deflate\.
 
 .PHONY: bench all deps configure build run test test-asan test-tsan fuzz-build fuzz fuzz-smoke screenshot clean
 

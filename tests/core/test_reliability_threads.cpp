@@ -5,7 +5,10 @@
 #include "batch/batch.h"
 #include "batch/run_command.h"
 #include "batch/show_info.h"
+#include "office/atomic_file.h"
 #include "office/docx_document.h"
+#include "office/zip_reader.h"
+#include "office/zip_writer.h"
 #include "test_docx_support.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +206,54 @@ TEST_F(Threads, ClosingTheWindowMidBatchEndsEveryCommand)
         if (name.starts_with("模板-")) {
             EXPECT_NO_THROW(office::DocxDocument::open(office::path_text(entry.path()))) << name;
         }
+    }
+}
+
+// Threads keep the compressor they used last between entries. Several threads deflating at
+// once, each switching between levels, get for every entry the bytes one thread alone makes,
+// and the packages read back as written.
+TEST(Deflate, SeveralThreadsAtMixedLevelsGiveWhatOneThreadGives)
+{
+    const auto data_of = [](int t, int i) {
+        std::string data;
+        for (int j = 0; j < 300 + 37 * i; ++j)
+            data += "<w:t>" + std::to_string(t * 1000 + (j * 7919) % (i + 5)) + "</w:t>";
+        return data;
+    };
+    constexpr int threads = 4;
+    constexpr int entries = 24;
+    const int levels[] = {6, 1, 12, 6, 9};
+    const auto level_of = [&](int i) { return levels[i % 5]; };
+    // Each reference entry is made on a thread of its own, which has kept no compressor.
+    std::vector<std::vector<std::string>> alone(threads, std::vector<std::string>(entries));
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < entries; ++i)
+            std::thread([&, t, i] { alone[t][i] = office::deflated_entry("p.xml", data_of(t, i), level_of(i), 0).data; })
+                .join();
+
+    TempDir dir;
+    std::vector<std::vector<std::string>> together(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            office::ZipWriter writer;
+            std::vector<office::ZipEntry> made;
+            made.reserve(entries);
+            for (int i = 0; i < entries; ++i) {
+                made.push_back(office::deflated_entry("p" + std::to_string(i) + ".xml", data_of(t, i), level_of(i), 0));
+                together[t].push_back(made.back().data);
+                writer.add(made.back());
+            }
+            office::write_file_atomically(dir.path() / ("t" + std::to_string(t) + ".zip"), writer.finish());
+        });
+    for (auto& w : workers)
+        w.join();
+
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(together[t], alone[t]) << "thread " << t;
+        const office::ZipReader package(office::path_text(dir.path() / ("t" + std::to_string(t) + ".zip")));
+        for (int i = 0; i < entries; ++i)
+            EXPECT_EQ(package.read("p" + std::to_string(i) + ".xml"), data_of(t, i)) << t << " " << i;
     }
 }
 
