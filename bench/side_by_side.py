@@ -245,7 +245,7 @@ def scale_template_size(args, work):
     subprocess.run([PY, os.path.join(args.peers, "gen_fixture.py"), "200", fixture], check=True, stdout=subprocess.DEVNULL)
     jobs = 1 if has_jobs_option(args.bin) else None
     per_mb = []
-    for label, size, rows in (("10 KB", 10_000, 400), ("1 MB", 1_000_000, 100), ("20 MB", 20_000_000, 12)):
+    for label, size, rows in (("10 KB", 10_000, 400), ("1 MB", 1_000_000, 100), ("20 MB", 20_000_000, 32)):
         folder = os.path.join(work, f"size-{size}")
         os.makedirs(folder)
         t = os.path.join(folder, TEMPLATE)
@@ -256,13 +256,22 @@ def scale_template_size(args, work):
             actual = z.getinfo("word/document.xml").file_size
         # A run of one row gives the fixed cost (start, workbook, opening and preparing the
         # template, the first document), taken off: the rest is the cost of each further row.
+        # Each is the best of three runs over an emptied folder: one run of a second or less is
+        # at the mercy of a busy moment.
         w0 = os.path.join(folder, "一行.xlsx")
         keep_rows(os.path.join(fixture, WORKBOOK), w0, 2)
-        base, _, _ = run_batch(args.bin, t, w0, jobs)
-        for f in os.listdir(folder):
-            if f.startswith("合同模板-"):
-                os.unlink(os.path.join(folder, f))
-        seconds, rss, _ = run_batch(args.bin, t, w, jobs)
+
+        def best_run(workbook):
+            runs = []
+            for _ in range(3):
+                for f in os.listdir(folder):
+                    if f.startswith("合同模板-"):
+                        os.unlink(os.path.join(folder, f))
+                runs.append(run_batch(args.bin, t, workbook, jobs))
+            return min(runs, key=lambda r: r[0])
+
+        base, _, _ = best_run(w0)
+        seconds, rss, _ = best_run(w)
         each = max(seconds - base, 1e-9) / (rows - 2) * 1000
         per_mb.append(each / (actual / 1e6))
         print(f"  document.xml {label:6} ({actual:>10} bytes) {rows:4} rows  {each:9.3f} ms/doc  "
