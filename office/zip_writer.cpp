@@ -64,9 +64,9 @@ void dos_time(std::time_t mtime, ZipEntry& e)
     e.dos_date = static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
 }
 
-// Compressors are large to set up and used by one thread at a time: each entry borrows one and
-// gives it back, so there are as many as entries were ever deflated at once, kept for the
-// program's life.
+// Compressors are large to set up and used by one thread at a time. The set holds those no
+// thread has at the moment (a thread keeps its last one between entries, see KeptCompressor),
+// so there are as many as were ever in use at once, kept for the program's life.
 class Compressors {
 public:
     libdeflate_compressor* take(int level)
