@@ -413,8 +413,7 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
         // The first row is checked before the template is used, so that a missing name column
         // or a bad name is reported as such even when the template is unusable too.
         Job first;
-        first.k = 1;
-        first.row = &table.front();
+        first.reset(0, table.front());
         try {
             check_row(first, batch);
             batch.word_template.emplace(opened.valid() ? opened.get() : open_template(word_folder));
