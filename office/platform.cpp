@@ -2,8 +2,14 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <system_error>
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #ifdef _WIN32
 #include <io.h>
@@ -11,6 +17,7 @@
 #else
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -51,6 +58,47 @@ bool is_terminal(std::FILE* stream)
     return _isatty(_fileno(stream)) != 0;
 #else
     return isatty(fileno(stream)) != 0;
+#endif
+}
+
+bool use_large_memory_pages()
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    constexpr std::size_t large_page = std::size_t{2} << 20;
+    constexpr std::size_t probe_size = std::size_t{256} << 10;
+    // One heap for all threads: a thread's own heap grows a few pages at a time, too little
+    // for a large page ever to fit.
+    mallopt(M_ARENA_MAX, 1);
+    // Blocks up to 32 MB come from the heap too, not from mappings of their own whose pages
+    // are fresh (and faulted in) every time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // The heap grows 64 MB at a time (address space: pages are backed as they are touched) and
+    // gives memory back once more than 128 MB of it are free.
+    mallopt(M_TOP_PAD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // A block larger than any free one comes from the top of the heap, and makes it grow.
+    // (volatile: the compiler may drop a malloc whose block is only freed.)
+    void* volatile probe = std::malloc(probe_size);
+    if (!probe)
+        return false;
+    const auto top = reinterpret_cast<std::uintptr_t>(probe);
+    std::free(probe);
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    // Not from the program break (another allocator, as under a sanitizer): nothing to advise.
+    if (top >= end || end - top > (std::uintptr_t{1} << 30))
+        return false;
+    // malloc wrote a header after the probe: from the next whole large page on, no page of the
+    // heap has been touched, and only untouched ones can still become large.
+    const std::uintptr_t first = (top + probe_size + 4096 + large_page - 1) & ~(large_page - 1);
+    const std::uintptr_t last = end & ~(large_page - 1);
+    if (last <= first || madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
+        return false;
+    // Take the part below the first large page (its pages stay untouched but one), so that the
+    // blocks asked for from now on begin there.
+    static void* const below = std::malloc(first - top - 64);
+    return below != nullptr;
+#else
+    return false;
 #endif
 }
 

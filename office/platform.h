@@ -21,6 +21,13 @@ std::filesystem::path executable_folder();
 // Whether stream is a terminal (where output is read as it comes).
 bool is_terminal(std::FILE* stream);
 
+// Asks for the heap to be backed by large (2 MB) pages where the system gives them (Linux,
+// transparent huge pages on "always" or "madvise"). A batch touches each page of its memory once
+// or a few times, and on a virtual machine the fault of a 4 KB page costs about 10 µs: several
+// hundred of them made 4-5 % of a thousand-row batch. Call it first thing in main, before any
+// thread starts; true when the advice was given.
+bool use_large_memory_pages();
+
 // A fresh temporary file name in target's folder. Every temporary file of the program is named
 // ".<target name>.vandrel-tmp-<random>", so a leftover one is easy to recognise.
 std::filesystem::path temp_path_beside(const std::filesystem::path& target);
