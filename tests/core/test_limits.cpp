@@ -1,6 +1,7 @@
 // Hostile packages: parts that inflate far beyond any real document, millions of tiny elements,
 // deep nesting, references outside the grid. Each must end with a clear message, in bounded time
 // and memory. Every case runs in a child process, whose peak memory the parent reads back.
+// Also here, in a child of its own for a fresh heap: the large pages the programs ask for.
 
 #include "batch/table_reader.h"
 #include "office/docx_document.h"
