@@ -1,0 +1,143 @@
+# Makes the Debian changelog and the AppStream metainfo from NEWS, so that the release notes are
+# written once and the version comes from project() alone.
+#
+#   cmake -DNEWS=... -DVERSION=... -DCONTACT="Name <address>" -DCHANGELOG=out
+#         -DMETAINFO_IN=template -DMETAINFO=out -DAPP_ID=... -DHOMEPAGE=url -DSCREENSHOT=url
+#         -P news.cmake
+#
+# NEWS holds, after any opening text, releases newest first: a line "VERSION (YYYY-MM-DD)", then
+# items that begin with "  * " and go on in lines indented by four spaces.
+
+foreach(var NEWS VERSION CONTACT CHANGELOG METAINFO_IN METAINFO APP_ID HOMEPAGE SCREENSHOT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "news.cmake: -D${var}= is missing")
+  endif()
+endforeach()
+
+function(news_error line_number text)
+  message(FATAL_ERROR "${NEWS}:${line_number}: ${text}")
+endfunction()
+
+# RFC 5322 day name of a Gregorian date (Sakamoto's method), for the changelog's trailer line.
+function(day_name year month day out)
+  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  math(EXPR index "${month} - 1")
+  list(GET offsets ${index} offset)
+  if(month LESS 3)
+    math(EXPR year "${year} - 1")
+  endif()
+  math(EXPR weekday "(${year} + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${offset} + ${day}) % 7")
+  set(names Sun Mon Tue Wed Thu Fri Sat)
+  list(GET names ${weekday} name)
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+function(xml_escape text out)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+file(READ "${NEWS}" content)
+# Lines become list items; a semicolon in the text must not split one.
+string(ASCII 1 semicolon)
+string(REPLACE ";" "${semicolon}" content "${content}")
+string(REPLACE "\n" ";" lines "${content}")
+
+set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+set(changelog "")
+set(releases "")
+set(newest "")
+set(previous_version "")
+set(previous_date "")
+set(items "")
+set(in_release FALSE)
+set(line_number 0)
+
+# Closes the release being read: its changelog entry and its AppStream release.
+macro(end_release)
+  if(in_release)
+    if(NOT items)
+      news_error(${release_line} "release ${release_version} has no items")
+    endif()
+    string(APPEND changelog "\n -- ${CONTACT}  ${release_stamp}\n\n")
+    string(APPEND releases "    <release version=\"${release_version}\" date=\"${release_date}\">\n"
+                           "      <description>\n        <ul>\n")
+    foreach(item IN LISTS items)
+      string(REPLACE "${semicolon}" ";" item "${item}")
+      xml_escape("${item}" item)
+      string(APPEND releases "          <li>${item}</li>\n")
+    endforeach()
+    string(APPEND releases "        </ul>\n      </description>\n    </release>\n")
+    set(items "")
+    set(in_release FALSE)
+  endif()
+endmacro()
+
+foreach(line IN LISTS lines)
+  math(EXPR line_number "${line_number} + 1")
+  string(REGEX REPLACE "[ \t\r]+$" "" line "${line}")
+  if(line MATCHES "^([0-9]+(\\.[0-9]+)*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+    end_release()
+    set(release_version "${CMAKE_MATCH_1}")
+    set(year "${CMAKE_MATCH_3}")
+    set(month "${CMAKE_MATCH_4}")
+    set(day "${CMAKE_MATCH_5}")
+    set(release_date "${year}-${month}-${day}")
+    set(release_line ${line_number})
+    if(month LESS 1 OR month GREATER 12 OR day LESS 1 OR day GREATER 31)
+      news_error(${line_number} "${release_date} is not a date")
+    endif()
+    if(previous_version AND NOT previous_version VERSION_GREATER release_version)
+      news_error(${line_number} "${release_version} follows ${previous_version}: releases go newest first")
+    endif()
+    if(previous_date AND previous_date STRLESS release_date)
+      news_error(${line_number} "${release_date} is later than the release above it")
+    endif()
+    if(NOT newest)
+      set(newest "${release_version}")
+    endif()
+    set(previous_version "${release_version}")
+    set(previous_date "${release_date}")
+    day_name(${year} ${month} ${day} weekday)
+    math(EXPR month_index "${month} - 1")
+    list(GET month_names ${month_index} month_name)
+    math(EXPR day_number "${day}")
+    set(release_stamp "${weekday}, ${day_number} ${month_name} ${year} 00:00:00 +0000")
+    string(APPEND changelog "vandrel (${release_version}) bookworm; urgency=medium\n\n")
+    set(in_release TRUE)
+  elseif(NOT in_release)
+    # The opening text before the first release.
+  elseif(line MATCHES "^  \\* (.+)$")
+    list(APPEND items "${CMAKE_MATCH_1}")
+    string(APPEND changelog "${line}\n")
+  elseif(line MATCHES "^    ([^ ].*)$")
+    if(NOT items)
+      news_error(${line_number} "a continued line before the release's first item")
+    endif()
+    list(POP_BACK items last)
+    list(APPEND items "${last} ${CMAKE_MATCH_1}")
+    string(APPEND changelog "${line}\n")
+  elseif(line STREQUAL "")
+    # Blank lines between releases.
+  else()
+    news_error(${line_number} "expected an item (\"  * \"), a continued line (four spaces) or a release line")
+  endif()
+endforeach()
+end_release()
+
+if(NOT newest)
+  message(FATAL_ERROR "${NEWS}: no release line \"VERSION (YYYY-MM-DD)\" found")
+endif()
+if(NOT newest STREQUAL VERSION)
+  message(FATAL_ERROR "${NEWS}: the newest release is ${newest}, but project() sets ${VERSION}; "
+                      "add a release line \"${VERSION} (YYYY-MM-DD)\" with its items at the top")
+endif()
+
+string(REPLACE "${semicolon}" ";" changelog "${changelog}")
+string(REGEX REPLACE "\n\n$" "\n" changelog "${changelog}")
+file(WRITE "${CHANGELOG}" "${changelog}")
+
+set(RELEASES "${releases}")
+configure_file("${METAINFO_IN}" "${METAINFO}" @ONLY)
