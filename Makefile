@@ -74,11 +74,22 @@ clean:
 	rm -rf $(BUILD)
 
 # make bench  the side-by-side benchmark on an optimised core-only build (not part of make test)
+# make compare-outputs BEFORE=path/to/vandrel-batch  runs that older build and this tree's on the
+#            same inputs and lists every difference in output, messages, statuses and documents
 BENCH_BUILD ?= build-bench
 PEERS ?= ../shared/peers
+FIXTURES ?= ../shared/fixtures
 
+.PHONY: compare-outputs
+
+# Configured on every run, so that a PEERS given on the command line reaches bench_batch too.
 bench: deps
-	@test -f $(BENCH_BUILD)/build.ninja || cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DVANDREL_BUILD_GUI=OFF -DVANDREL_BUILD_TESTS=OFF
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANDREL_BUILD_GUI=OFF \
+	  -DVANDREL_BUILD_TESTS=OFF -DVANDREL_FIXTURE_GENERATOR=$(abspath $(PEERS))/gen_fixture.py
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vandrel-batch bench_floor bench_table_reader spawn_timed
 	/usr/bin/python3 bench/side_by_side.py $(BENCH_BUILD)/bin $(PEERS)
+
+compare-outputs: configure
+	@test -n "$(BEFORE)" || { echo "usage: make compare-outputs BEFORE=path/to/vandrel-batch"; exit 2; }
+	cmake --build $(BUILD) -j $(JOBS) --target vandrel-batch
+	/usr/bin/python3 bench/compare_outputs.py $(BEFORE) $(BUILD)/bin/vandrel-batch $(FIXTURES) $(PEERS)

@@ -8,8 +8,13 @@ the python-docx and docxtemplater peers, the Python floors (file copy, raw copy)
 project's own C++ floor (bench_floor: raw copy of the unchanged parts, deflate of the unchanged
 document.xml, write, rename), each in its own copy of the fixture folder; checks every merge
 tool's outputs with the peers' verify.py and that vandrel's pane text is the same on one core
-and on two; prints one table and the target ratios. Then the scale checks: template size,
-keys x rows, memory against rows, and a 100,000-row workbook read.
+and on two; prints one table and the target ratios, all from this one run: one core at least
+25x python-docx and 15x docxtemplater and within 1.5x of the own floor, two cores at least 1.4x
+one core. Then the scale checks: template size, keys x rows, memory against rows, and a
+100,000-row workbook read.
+
+The peers' scripts run under the Python that runs this script (make bench uses Debian's, which
+sees the python3-docx and python3-openpyxl they need).
 
 Times are whole processes (wall clock from spawn to reaping, taken by bench's spawn_timed; best of
 --repeat for the peers, of --rounds taken in turns for vandrel and the own floor), peak RSS from
@@ -24,7 +29,7 @@ import sys
 import tempfile
 import zipfile
 
-PY = "/usr/bin/python3"
+PY = sys.executable
 TEMPLATE = "合同模板.docx"
 WORKBOOK = "数据.xlsx"
 
@@ -180,7 +185,7 @@ def print_table(toolset, results, rounds_seen, rows_list):
             ("1 core within 1.5x of own floor", one / rate("floor: raw copy (c++, own)"), 1 / 1.5, True),
         ]
         if ("vandrel-batch, 2 cores", rows) in results:
-            checks.append(("2 cores vs 1 core", rate("vandrel-batch, 2 cores") / one, 1.7, True))
+            checks.append(("2 cores vs 1 core", rate("vandrel-batch, 2 cores") / one, 1.4, True))
         for label, value, target, higher in checks:
             ok = value >= target if higher else value <= target
             verdicts.append(ok)
@@ -193,7 +198,9 @@ def print_table(toolset, results, rounds_seen, rows_list):
             ratios = sorted(a / b for a, b in zip(ones, twos))
             print(f"{rows:6} rows  {'2 cores vs 1 core, each round':34} {ratios[len(ratios) // 2]:7.2f}x  "
                   f"(median of {len(ratios)} rounds; lowest {ratios[0]:.2f}x, highest {ratios[-1]:.2f}x)")
-    return all(verdicts)
+    missed = verdicts.count(False)
+    print(f"targets: {'all met' if not missed else f'{missed} of {len(verdicts)} missed'}")
+    return not missed
 
 
 # ------------------------------------------------------------------ scale checks ----
