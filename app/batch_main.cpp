@@ -112,7 +112,6 @@ std::optional<std::string> date_format_named(std::string_view text)
 
 int main(int argc, char** argv)
 {
-    vandrel::office::use_large_memory_pages();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     std::string format(vandrel::date_format_names.front());
     bool verbose = false;

@@ -337,11 +337,6 @@ private:
         // is busy reading the table meanwhile.
         if (first) {
             prepare_();
-            try {
-                office::prepare_deflate(office::DocxDocument::compression_level, threads_count_ + 1);
-            } catch (...) {
-                // Only a head start: a row that cannot get a compressor reports it itself.
-            }
         }
         for (;;) {
             Job* job = nullptr;

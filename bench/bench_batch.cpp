@@ -13,7 +13,6 @@
 #include "office/zip_writer.h"
 
 #include <sys/resource.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -71,32 +70,19 @@ double timed(F&& f)
 // Whether every entry but the main part has the same compressed bytes in both packages.
 bool raw_copies_match(const std::string& a, const std::string& b)
 {
-    int error = 0;
-    zip_t* za = zip_open(a.c_str(), ZIP_RDONLY, &error);
-    zip_t* zb = zip_open(b.c_str(), ZIP_RDONLY, &error);
-    bool same = za && zb && zip_get_num_entries(za, 0) == zip_get_num_entries(zb, 0);
-    for (zip_int64_t i = 0; same && i < zip_get_num_entries(za, 0); ++i) {
-        zip_stat_t sa, sb;
-        zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &sa);
-        zip_stat_index(zb, static_cast<zip_uint64_t>(i), 0, &sb);
-        if (std::string_view(sa.name) == "word/document.xml")
-            continue;
-        std::string da(sa.comp_size, '\0'), db(sb.comp_size, '\0');
-        zip_file_t* fa = zip_fopen_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
-        zip_file_t* fb = zip_fopen_index(zb, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
-        same = fa && fb && zip_fread(fa, da.data(), da.size()) == static_cast<zip_int64_t>(da.size()) &&
-               zip_fread(fb, db.data(), db.size()) == static_cast<zip_int64_t>(db.size()) && da == db &&
-               sa.comp_method == sb.comp_method;
-        if (fa)
-            zip_fclose(fa);
-        if (fb)
-            zip_fclose(fb);
+    const vandrel::office::ZipReader za(a);
+    const vandrel::office::ZipReader zb(b);
+    if (za.count() != zb.count())
+        return false;
+    for (std::size_t i = 0; i < za.count(); ++i) {
+        const vandrel::office::ZipEntry ea = za.stored(i);
+        const vandrel::office::ZipEntry eb = zb.stored(i);
+        if (ea.name != eb.name)
+            return false;
+        if (ea.name != "word/document.xml" && (ea.data != eb.data || ea.method != eb.method))
+            return false;
     }
-    if (za)
-        zip_discard(za);
-    if (zb)
-        zip_discard(zb);
-    return same;
+    return true;
 }
 
 } // namespace
@@ -150,9 +136,8 @@ int main(int argc, char** argv)
             const std::string main_part = source.read("word/document.xml");
             const long long main_index = source.index_of("word/document.xml");
             std::vector<vandrel::office::ZipEntry> stored;
-            for (long long e = 0; e < zip_get_num_entries(source.handle(), 0); ++e)
-                stored.push_back(e == main_index ? vandrel::office::ZipEntry{}
-                                                 : vandrel::office::stored_entry(source, static_cast<std::uint64_t>(e)));
+            for (std::size_t e = 0; e < source.count(); ++e)
+                stored.push_back(static_cast<long long>(e) == main_index ? vandrel::office::ZipEntry{} : source.stored(e));
             for (std::size_t i = 0; i < rows; ++i) {
                 const vandrel::office::ZipEntry main = vandrel::office::deflated_entry(
                     "word/document.xml", main_part, vandrel::office::DocxDocument::compression_level, 0);

@@ -3,9 +3,11 @@
 #include "office/failure.h"
 #include "office/platform.h"
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <fstream>
-#include <utility>
+#include <random>
 
 namespace vandrel::office {
 
@@ -35,128 +37,56 @@ std::string io_error_text(const std::error_code& code)
 
 namespace {
 
-[[noreturn]] void fail(const std::filesystem::path& target, const std::filesystem::path& temp,
-                       const std::error_code& code)
+// A fresh name ".<target name>.vandrel-tmp-<random hex>" in target's folder.
+std::filesystem::path temp_path_beside(const std::filesystem::path& target)
 {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw Failure("无法保存文件：" + path_text(target) + "（" + io_error_text(code) + "）");
+    static std::atomic<unsigned long long> counter{0};
+    static const unsigned long long seed = std::random_device{}();
+    const unsigned long long n = seed ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    char digits[17];
+    const auto end = std::to_chars(digits, digits + 16, n, 16).ptr;
+    // The name is cut so that the temporary name still fits where the target's own name fits
+    // (255 bytes on most file systems); the cut never splits a UTF-8 sequence.
+    std::u8string base = target.filename().u8string();
+    if (base.size() > 200) {
+        std::size_t cut = 200;
+        while (cut > 0 && (base[cut] & 0xC0) == 0x80)
+            --cut;
+        base.resize(cut);
+    }
+    std::u8string name = u8".";
+    name += base;
+    name += u8".vandrel-tmp-";
+    for (const char* p = digits; p != end; ++p)
+        name.push_back(static_cast<char8_t>(*p));
+    return target.parent_path() / std::filesystem::path(name);
 }
 
 std::error_code last_error(std::errc fallback)
 {
-    return errno != 0 ? std::error_code(errno, std::generic_category())
-                      : std::make_error_code(fallback);
-}
-
-// A new temporary file beside target holding the pieces ...
-std::filesystem::path write_temp_beside(const std::filesystem::path& target, std::span<const std::string_view> pieces)
-{
-    const std::filesystem::path temp = temp_path_beside(target);
-    errno = 0;
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out)
-        fail(target, temp, last_error(std::errc::permission_denied));
-    errno = 0;
-    for (const std::string_view piece : pieces)
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    out.flush();
-    if (!out)
-        fail(target, temp, last_error(std::errc::io_error));
-    out.close();
-    if (!out)
-        fail(target, temp, last_error(std::errc::io_error));
-    return temp;
-}
-
-// ... renamed over target.
-void commit_temp(const std::filesystem::path& temp, const std::filesystem::path& target)
-{
-    try {
-        atomic_replace(temp, target);
-    } catch (const std::filesystem::filesystem_error& e) {
-        fail(target, temp, e.code());
-    }
+    return errno != 0 ? std::error_code(errno, std::generic_category()) : std::make_error_code(fallback);
 }
 
 } // namespace
 
-PendingFile::PendingFile(PendingFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), temp_(std::exchange(other.temp_, {}))
+AtomicFile::AtomicFile(const std::filesystem::path& target) : target_(target), temp_(temp_path_beside(target))
 {
 }
 
-PendingFile& PendingFile::operator=(PendingFile&& other) noexcept
+AtomicFile::~AtomicFile()
 {
-    if (this != &other) {
-        discard();
-        handle_ = std::exchange(other.handle_, -1);
-        temp_ = std::exchange(other.temp_, {});
-    }
-    return *this;
-}
-
-PendingFile::~PendingFile()
-{
-    discard();
-}
-
-void PendingFile::discard() noexcept
-{
-    if (handle_ >= 0)
-        file_close(std::exchange(handle_, -1));
-    if (!temp_.empty()) {
+    if (!committed_) {
         std::error_code ignored;
         std::filesystem::remove(temp_, ignored);
-        temp_.clear();
     }
 }
 
-PendingFile write_pending(const std::filesystem::path& target, std::string_view bytes)
+void AtomicFile::commit()
 {
-    return write_pending(target, std::span<const std::string_view>(&bytes, 1));
-}
-
-PendingFile write_pending(const std::filesystem::path& target, std::span<const std::string_view> pieces)
-{
-    PendingFile file;
-    const int handle = unnamed_file_open(target.parent_path());
-    if (handle < 0) {
-        file.temp_ = write_temp_beside(target, pieces);
-        return file;
-    }
-    file.handle_ = handle;
-    std::error_code code;
-    if (!file_write_all(handle, pieces, code)) {
-        file.discard();
-        fail(target, {}, code);
-    }
-    return file;
-}
-
-void commit_pending(PendingFile& file, const std::filesystem::path& target)
-{
-    if (file.handle_ < 0) {
-        commit_temp(std::exchange(file.temp_, {}), target);
-        return;
-    }
-    std::error_code code;
-    if (unnamed_file_link(file.handle_, target, code)) {
-        file.discard();
-        return;
-    }
-    if (code != std::errc::file_exists) {
-        file.discard();
-        fail(target, {}, code);
-    }
-    // An older file of that name is replaced in one step: the new one is named beside it first.
-    const std::filesystem::path temp = temp_path_beside(target);
-    if (!unnamed_file_link(file.handle_, temp, code)) {
-        file.discard();
-        fail(target, {}, code);
-    }
-    file.discard();
-    commit_temp(temp, target);
+    // rename replaces an existing file in one step on POSIX, and through MoveFileEx with
+    // MOVEFILE_REPLACE_EXISTING on Windows.
+    std::filesystem::rename(temp_, target_);
+    committed_ = true;
 }
 
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes)
@@ -166,8 +96,30 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
 
 void write_file_atomically(const std::filesystem::path& target, std::span<const std::string_view> pieces)
 {
-    PendingFile file = write_pending(target, pieces);
-    commit_pending(file, target);
+    AtomicFile file(target);
+    const auto fail = [&](const std::error_code& code) {
+        throw Failure("无法保存文件：" + path_text(target) + "（" + io_error_text(code) + "）");
+    };
+    {
+        errno = 0;
+        std::ofstream out(file.temp_path(), std::ios::binary | std::ios::trunc);
+        if (!out)
+            fail(last_error(std::errc::permission_denied));
+        errno = 0;
+        for (const std::string_view piece : pieces)
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        out.flush();
+        if (!out)
+            fail(last_error(std::errc::io_error));
+        out.close();
+        if (!out)
+            fail(last_error(std::errc::io_error));
+    }
+    try {
+        file.commit();
+    } catch (const std::filesystem::filesystem_error& e) {
+        fail(e.code());
+    }
 }
 
 } // namespace vandrel::office

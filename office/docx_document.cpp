@@ -3,16 +3,14 @@
 #include "office/atomic_file.h"
 #include "office/failure.h"
 #include "office/platform.h"
+#include "office/text.h"
 #include "office/zip_reader.h"
 #include "office/zip_writer.h"
-
-#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <random>
 #include <unordered_set>
 
@@ -62,7 +60,7 @@ struct DocxPackage {
     std::string path;
     // The open package the document came from, or null for parts in memory.
     std::unique_ptr<ZipReader> zip;
-    zip_int64_t main_index = -1;
+    long long main_index = -1;
     std::time_t main_mtime = 0;
     std::vector<std::pair<std::string, std::string>> parts;
     // Every entry of the open package as it is stored, read once, so that a save copies them
@@ -183,22 +181,6 @@ pugi::xml_node append_block(const WordNames& n, pugi::xml_node body, const std::
     return body.append_child(name.c_str());
 }
 
-std::string decimal(long long value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return std::string(digits, end);
-}
-
-// Old Word documents and password-protected ones are OLE compound files, not zip packages.
-bool is_compound_file(const std::string& path)
-{
-    std::ifstream in(u8path(path), std::ios::binary);
-    char head[8] = {};
-    in.read(head, sizeof head);
-    return in.gcount() == 8 && std::memcmp(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
-}
-
 bool same_ascii_letters(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -206,10 +188,6 @@ bool same_ascii_letters(std::string_view a, std::string_view b)
         return lower(x) == lower(y);
     });
 }
-
-struct NodeHash {
-    std::size_t operator()(pugi::xml_node n) const { return n.hash_value(); }
-};
 
 struct StringWriter : pugi::xml_writer {
     std::string& out;
@@ -246,16 +224,13 @@ DocxDocument DocxDocument::open(const std::string& path)
             throw Failure("不是 Word 文档：" + path + "（这是一个 Excel 工作簿，只是扩展名为 .docx）");
         throw Failure("不是 Word 文档：" + path + "（包中没有正文部件 word/document.xml）");
     }
-    zip_stat_t st;
-    if (zip_stat_index(zip.handle(), static_cast<zip_uint64_t>(package->main_index), 0, &st) == 0 &&
-        (st.valid & ZIP_STAT_MTIME))
-        package->main_mtime = st.mtime;
-    const zip_int64_t count = zip_get_num_entries(zip.handle(), 0);
-    package->stored.resize(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+    const auto main_index = static_cast<std::size_t>(package->main_index);
+    package->main_mtime = zip.modified(main_index);
+    package->stored.resize(zip.count());
     try {
-        for (zip_int64_t i = 0; i < count; ++i)
-            if (i != package->main_index)
-                package->stored[static_cast<std::size_t>(i)] = stored_entry(zip, static_cast<std::uint64_t>(i));
+        for (std::size_t i = 0; i < package->stored.size(); ++i)
+            if (i != main_index)
+                package->stored[i] = zip.stored(i);
     } catch (const Failure& e) {
         throw Failure("Word 文档已损坏：" + path + "（" + e.what() + "）");
     }
@@ -283,7 +258,7 @@ void DocxDocument::parse(std::string_view xml, const std::string& what)
     const pugi::xml_parse_result result = xml_->load_buffer(xml.data(), xml.size(), parse_options);
     if (!result)
         throw Failure("Word 文档已损坏：" + what + "（word/document.xml 不是有效的 XML，第 " +
-                      decimal(result.offset) + " 字节处：" + result.description() + "）");
+                      decimal_signed(result.offset) + " 字节处：" + result.description() + "）");
 
     // Removing a subtree (a cell rewritten) recurses once per level; no real document comes
     // near this depth, and a hostile one would exhaust the command thread's stack.
@@ -611,7 +586,7 @@ void DocxDocument::package_with(std::string_view main_xml, ZipLayout& out) const
         deflate_into(main, main_part, main_xml, compression_level, package_->main_mtime);
         ZipWriter writer(std::move(out));
         for (std::size_t i = 0; i < package_->stored.size(); ++i) {
-            if (static_cast<zip_int64_t>(i) == package_->main_index)
+            if (static_cast<long long>(i) == package_->main_index)
                 writer.add(main);
             else
                 writer.add_shared(package_->stored[i]);
@@ -645,37 +620,10 @@ namespace vandrel::office {
 
 std::size_t find_unstorable(std::string_view text)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                return i;
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2, cp = c & 0x1F, min = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3, cp = c & 0x0F, min = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4, cp = c & 0x07, min = 0x10000;
-        } else {
-            return i;
-        }
-        if (i + length > n)
-            return i;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return i;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        const std::size_t length = utf8_sequence(text, i, &c);
+        if (length == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF)
             return i;
         i += length;
     }

@@ -104,6 +104,11 @@ private:
     std::shared_ptr<const WordNames> names_;
 };
 
+// Hashes a node by identity, for sets and maps of the nodes of one tree.
+struct NodeHash {
+    std::size_t operator()(pugi::xml_node n) const { return n.hash_value(); }
+};
+
 // Where text holds the first character a document cannot store: a control character that
 // XML 1.0 forbids (all below U+0020 but tab, line feed and carriage return; U+FFFE, U+FFFF) or
 // a byte that is not part of valid UTF-8. npos when there is none.

@@ -1,8 +1,8 @@
 #include "office/xlsx_package.h"
 
 #include "office/failure.h"
+#include "office/text.h"
 
-#include <charconv>
 #include <cstring>
 
 namespace vandrel::office {
@@ -60,9 +60,7 @@ std::string malformed_part_message(const std::string& path, const std::string& p
     case pugi::status_out_of_memory: reason = "内存不足"; break;
     default: break;
     }
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, offset).ptr;
-    return "工作簿的部件 " + part + " 已损坏（XML 格式错误：" + reason + "，在第 " + std::string(digits, end) +
+    return "工作簿的部件 " + part + " 已损坏（XML 格式错误：" + reason + "，在第 " + decimal_signed(offset) +
            " 字节处）：" + path;
 }
 
@@ -154,16 +152,6 @@ std::string resolve_target(const std::string& source_part, std::string_view targ
     return out;
 }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::vector<Relationship> read_relationships(const ZipReader& package, const std::string& source_part)
 {

@@ -54,9 +54,6 @@ struct Relationship {
     bool external = false;
 };
 
-// The value of one hexadecimal digit, or -1.
-int hex_digit(char c);
-
 // The relationships of source_part ("" for the package itself); none when it has no
 // relationship part.
 std::vector<Relationship> read_relationships(const ZipReader& package, const std::string& source_part);

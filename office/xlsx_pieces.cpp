@@ -3,8 +3,6 @@
 #include "office/failure.h"
 #include "office/xlsx_package.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -16,57 +14,52 @@ namespace {
 // A part inflated a block at a time, with the size bound of ZipReader::read.
 class PartStream {
 public:
-    PartStream(const ZipReader& package, const std::string& part) : package_(package), part_(part)
+    PartStream(const ZipReader& package, const std::string& part)
+        : package_(package), part_(part), in_(opened(package, part), part),
+          declared_(in_.declared_size() ? in_.declared_size() : block)
     {
-        const long long index = package.index_of(part);
-        if (index < 0)
-            throw Failure("工作簿缺少部件 " + part + "，文件可能已损坏：" + package.path());
-        file_ = zip_fopen_index(package.handle(), static_cast<zip_uint64_t>(index), 0);
-        if (!file_)
-            throw Failure("部件 " + part + " 无法读取：" + package.path() + "（" + zip_strerror(package.handle()) + "）");
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(package.handle(), static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
-            (stat.valid & ZIP_STAT_SIZE))
-            declared_ = stat.size;
     }
-    ~PartStream() { zip_fclose(file_); }
-    PartStream(const PartStream&) = delete;
-    PartStream& operator=(const PartStream&) = delete;
 
     // Appends the next block to out; false at the end of the part.
     bool append_to(std::string& out)
     {
         // Sized by what the entry declares, so a small part does not clear a whole block; the
-        // declaration is only a hint (libzip checks the real size), hence the floor.
+        // declaration is only a hint (the zip library checks the real size), hence the floor.
         const std::size_t left = declared_ > total_ ? static_cast<std::size_t>(declared_ - total_) : 0;
         if (left == 0) {
             // All that the entry declares was read: the end (which checks the CRC) is asked for
             // without growing out, which would copy it.
             char probe[4096];
-            const zip_int64_t n = zip_fread(file_, probe, sizeof probe);
-            if (n < 0)
-                throw Failure("部件 " + part_ + " 已损坏：" + package_.path() + "（" + zip_file_strerror(file_) + "）");
-            out.append(probe, static_cast<std::size_t>(n));
-            total_ += static_cast<std::size_t>(n);
+            const std::size_t n = in_.read(probe, sizeof probe);
+            out.append(probe, n);
+            total_ += n;
             check_total();
             return n > 0;
         }
         const std::size_t want = std::clamp<std::size_t>(left + 1, 4096, block);
         const std::size_t old = out.size();
         out.resize(old + want);
-        const zip_int64_t n = zip_fread(file_, out.data() + old, want);
-        if (n < 0) {
+        std::size_t n = 0;
+        try {
+            n = in_.read(out.data() + old, want);
+        } catch (...) {
             out.resize(old);
-            throw Failure("部件 " + part_ + " 已损坏：" + package_.path() + "（" + zip_file_strerror(file_) + "）");
+            throw;
         }
-        out.resize(old + static_cast<std::size_t>(n));
-        total_ += static_cast<std::size_t>(n);
+        out.resize(old + n);
+        total_ += n;
         check_total();
         return n > 0;
     }
 
 private:
+    static const ZipReader& opened(const ZipReader& package, const std::string& part)
+    {
+        if (!package.has(part))
+            throw Failure("工作簿缺少部件 " + part + "，文件可能已损坏：" + package.path());
+        return package;
+    }
+
     void check_total() const
     {
         if (total_ > ZipReader::default_limit)
@@ -75,14 +68,14 @@ private:
     }
 
     // Each block makes about one piece. Small blocks let every piece reuse the memory of the one
-    // before (the text and the parser's tree stay in the same few pages): first touches of fresh
-    // pages, not parsing, were most of the time of reading a large sheet with 1 MiB blocks.
+    // before (the text and the parser's tree stay in the same few pages), which keeps the reading
+    // of a large sheet fast.
     static constexpr std::size_t block = std::size_t{1} << 15;
     const ZipReader& package_;
     const std::string& part_;
-    zip_file_t* file_ = nullptr;
+    ZipReader::Stream in_;
     std::size_t total_ = 0;
-    zip_uint64_t declared_ = block;
+    std::uint64_t declared_;
 };
 
 struct Tag {

@@ -1,5 +1,6 @@
 #include "office/xlsx_shared_strings.h"
 
+#include "office/text.h"
 #include "office/xlsx_package.h"
 #include "office/xlsx_pieces.h"
 
@@ -22,25 +23,6 @@ long escape_at(std::string_view text, std::size_t at)
     return value;
 }
 
-void append_utf8(std::string& out, unsigned long code)
-{
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
 } // namespace
 
 void append_decoded(std::string& out, std::string_view text)
@@ -61,8 +43,7 @@ void append_decoded(std::string& out, std::string_view text)
             // Characters outside the BMP are escaped as a UTF-16 pair of escapes.
             const long low = escape_at(text, at + 7);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
-                                     (static_cast<unsigned long>(low) - 0xDC00));
+                append_utf8(out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
                 at += 14;
                 continue;
             }
@@ -71,7 +52,7 @@ void append_decoded(std::string& out, std::string_view text)
             // Half a pair is no character: keep the text as written.
             out.append(text.substr(at, 7));
         } else {
-            append_utf8(out, static_cast<unsigned long>(unit));
+            append_utf8(out, static_cast<char32_t>(unit));
         }
         at += 7;
     }

@@ -1,9 +1,8 @@
 #include "office/xlsx_sheet.h"
 
 #include "office/failure.h"
+#include "office/text.h"
 #include "office/xlsx_pieces.h"
-
-#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
@@ -44,12 +43,6 @@ bool has_value(std::string_view type, pugi::xml_node v, std::string_view value_t
     if (type == "str")
         return bool(v);
     return !trimmed(value_text).empty();
-}
-
-std::string decimal(std::size_t n)
-{
-    char buffer[24];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, n).ptr);
 }
 
 struct ErrorCode {
@@ -404,15 +397,7 @@ Sheet::Sheet(const ZipReader& package, std::string sheet_name, const std::string
     // A cell with a value takes at least 15 bytes of the part ("<c><v>1</v></c>"): room for
     // every entry at once. Pages that are never written cost nothing. The size an entry declares
     // is believed only as far as its compressed size allows.
-    zip_stat_t stat;
-    const long long index = package.index_of(part_name);
-    if (index >= 0 && zip_stat_index(package.handle(), static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
-        (stat.valid & ZIP_STAT_SIZE) && (stat.valid & ZIP_STAT_COMP_SIZE)) {
-        zip_uint64_t size = std::min<zip_uint64_t>(stat.size, ZipReader::default_limit);
-        if (stat.comp_size < ZipReader::default_limit / ZipReader::max_ratio)
-            size = std::min<zip_uint64_t>(size, stat.comp_size * ZipReader::max_ratio + ZipReader::ratio_allowance);
-        entries_.reserve(static_cast<std::size_t>(size / 15));
-    }
+    entries_.reserve(package.believable_size(part_name) / 15);
 
     std::optional<Reader> reader;
     reader.emplace(*this, package.path(), part_name, styles, date_system);

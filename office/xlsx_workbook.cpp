@@ -1,11 +1,9 @@
 #include "office/xlsx_workbook.h"
 
 #include "office/failure.h"
-#include "office/platform.h"
 #include "office/xlsx_package.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 
 namespace vandrel::office {
@@ -16,12 +14,7 @@ namespace {
 // which the zip layer would only call "not a zip package". Returns path.
 const std::string& refuse_compound_file(const std::string& path)
 {
-    std::ifstream file(u8path(path), std::ios::binary);
-    unsigned char head[8] = {};
-    if (!file.read(reinterpret_cast<char*>(head), sizeof head))
-        return path;
-    static constexpr unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (std::equal(head, head + 8, signature))
+    if (is_compound_file(path))
         throw Failure("文件不是 .xlsx 格式的工作簿：它是旧版 Excel 97-2003 工作簿（.xls），或是设置了打开密码的加密工作簿。"
                       "请在 Excel 中打开它（如有密码先取消密码），“另存为” Excel 工作簿（*.xlsx）后再选择：" +
                       path);

@@ -1,13 +1,19 @@
 #pragma once
+// The one place the zip library is called: packages are opened, listed and read here, either
+// inflated or as their entries are stored.
+
+#include "office/zip_entry.h"
 
 #include <atomic>
 #include <cstddef>
-#include <memory>
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct zip;
+struct zip_file;
 
 namespace vandrel::office {
 
@@ -25,6 +31,8 @@ public:
     bool has(std::string_view name) const;
     // The entry's index, or -1.
     long long index_of(std::string_view name) const;
+    // The number of entries.
+    std::size_t count() const;
     // All entry names in central-directory order.
     std::vector<std::string> names() const;
     // The whole inflated content of an entry; fails when it is missing, corrupt, or larger
@@ -37,9 +45,36 @@ public:
     // tree_item_limit elements and attributes, so that its tree fits in memory too (a tree
     // node takes some 64 bytes, more than ten times the "<a/>" that makes it).
     std::string read_tree_part(std::string_view name) const;
+    // Entry index as it is stored, never inflated, to be written unchanged into another package.
+    ZipEntry stored(std::size_t index) const;
+    // When entry index was last changed, as the package says; 0 when it does not say.
+    std::time_t modified(std::size_t index) const;
+    // The size the entry declares once inflated, as far as its compressed size makes that
+    // believable and never beyond default_limit; 0 when it declares none.
+    std::size_t believable_size(std::string_view name) const;
+
+    // An entry inflated a block at a time, for parts too large to hold whole. Only limit()
+    // bounds it: it does not count against the package's total budget.
+    class Stream {
+    public:
+        // Opens entry name, which must exist.
+        Stream(const ZipReader& package, std::string_view name);
+        ~Stream();
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+        // Inflates up to size bytes into out; 0 at the end of the entry (where the CRC is checked).
+        std::size_t read(char* out, std::size_t size);
+        // The inflated size the entry declares, or 0 when it declares none.
+        std::uint64_t declared_size() const { return declared_; }
+
+    private:
+        const ZipReader& package_;
+        std::string name_;
+        zip_file* file_ = nullptr;
+        std::uint64_t declared_ = 0;
+    };
 
     const std::string& path() const { return path_; }
-    zip* handle() const { return archive_; }
 
     // No real document or workbook part comes near this once inflated.
     static constexpr std::size_t default_limit = std::size_t{512} << 20;
@@ -58,5 +93,9 @@ private:
     // Inflated bytes read so far, against total_limit.
     mutable std::atomic<std::size_t> inflated_{0};
 };
+
+// Whether the file at path (UTF-8) is an OLE compound file: an old binary Word or Excel file, or
+// an Office file protected by a password, which the zip layer would only call "not a zip".
+bool is_compound_file(const std::string& path);
 
 } // namespace vandrel::office

@@ -1,14 +1,9 @@
 #include "office/zip_writer.h"
 
 #include "office/failure.h"
-#include "office/zip_reader.h"
 
 #include <libdeflate.h>
-#include <zip.h>
 
-#include <array>
-#include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -16,7 +11,6 @@ namespace vandrel::office {
 
 namespace {
 
-constexpr std::uint16_t utf8_name_flag = 0x0800;
 constexpr std::uint16_t version_needed = 20;
 constexpr std::uint64_t max_32 = 0xFFFFFFFFu;
 
@@ -25,133 +19,37 @@ constexpr std::uint64_t max_32 = 0xFFFFFFFFu;
     throw Failure("打包失败（" + std::string(what) + "：" + reason + "）");
 }
 
-[[noreturn]] void unreadable(std::string_view name, const std::string& reason)
-{
-    throw Failure("部件 " + std::string(name) + " 无法读取（" + reason + "）");
-}
-
-bool is_utf8_beyond_ascii(std::string_view s)
-{
-    bool beyond = false;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        beyond = true;
-        const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        if (length == 0 || i + length > s.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return beyond;
-}
-
-void dos_time(std::time_t mtime, ZipEntry& e)
-{
-    std::tm t{};
-    if (!localtime_r(&mtime, &t) || t.tm_year < 80) {
-        // 1980-01-01 00:00, the earliest date a zip entry can carry.
-        e.dos_time = 0;
-        e.dos_date = (1 << 5) | 1;
-        return;
-    }
-    e.dos_time = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
-    e.dos_date = static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
-}
-
-// Compressors are large to set up and used by one thread at a time. The set holds those no
-// thread has at the moment (a thread keeps its last one between entries, see KeptCompressor),
-// so there are as many as were ever in use at once, kept for the program's life.
-class Compressors {
-public:
-    libdeflate_compressor* take(int level)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            auto& kept = free_[static_cast<std::size_t>(level)];
-            if (!kept.empty()) {
-                libdeflate_compressor* c = kept.back();
-                kept.pop_back();
-                return c;
-            }
-        }
-        libdeflate_compressor* c = libdeflate_alloc_compressor(level);
-        if (!c)
-            throw Failure("打包失败（内存不足）");
-        return c;
-    }
-
-    void give_back(int level, libdeflate_compressor* c) noexcept
-    {
-        std::lock_guard lock(mutex_);
-        try {
-            free_[static_cast<std::size_t>(level)].push_back(c);
-        } catch (...) {
-            libdeflate_free_compressor(c);
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::array<std::vector<libdeflate_compressor*>, 13> free_;
-};
-
-// Never destroyed: a thread still deflating while the program ends must find it there.
-Compressors& compressors()
-{
-    static Compressors& all = *new Compressors;
-    return all;
-}
-
-int checked_level(int level)
-{
-    return level < 1 || level > 12 ? 6 : level;
-}
-
-// The compressor a thread used last, kept for its next entry and given back when the thread
-// ends. Taking whichever compressor was free moved them from thread to thread, and each entry
-// then found the compressor's tables in another core's cache.
-struct KeptCompressor {
-    int level = 0;
-    libdeflate_compressor* c = nullptr;
-    ~KeptCompressor()
-    {
-        if (c)
-            compressors().give_back(level, c);
-    }
-};
-thread_local KeptCompressor kept;
-
-// A compressor for the length of one entry.
+// A compressor is large to set up, so each thread keeps the one it used last for its next
+// entry, and frees it when the thread ends.
 class Compressor {
 public:
-    explicit Compressor(int level) : level_(checked_level(level))
-    {
-        if (kept.c && kept.level == level_)
-            c_ = std::exchange(kept.c, nullptr);
-        else
-            c_ = compressors().take(level_);
-    }
     ~Compressor()
     {
-        if (kept.c)
-            compressors().give_back(kept.level, kept.c);
-        kept.level = level_;
-        kept.c = c_;
+        if (c_)
+            libdeflate_free_compressor(c_);
     }
-    Compressor(const Compressor&) = delete;
-    Compressor& operator=(const Compressor&) = delete;
-    libdeflate_compressor* get() const { return c_; }
+
+    libdeflate_compressor* at(int level)
+    {
+        if (level < 1 || level > 12)
+            level = 6;
+        if (!c_ || level_ != level) {
+            if (c_)
+                libdeflate_free_compressor(c_);
+            c_ = libdeflate_alloc_compressor(level);
+            level_ = level;
+            if (!c_)
+                throw Failure("打包失败（内存不足）");
+        }
+        return c_;
+    }
 
 private:
-    int level_;
-    libdeflate_compressor* c_;
+    libdeflate_compressor* c_ = nullptr;
+    int level_ = 0;
 };
+
+thread_local Compressor compressor;
 
 void put16(std::string& out, std::uint32_t v)
 {
@@ -182,66 +80,6 @@ void put_entry_fields(std::string& out, const ZipEntry& e)
 
 } // namespace
 
-void prepare_deflate(int level, unsigned count)
-{
-    // One compression through each also touches its tables, whose pages are then there.
-    std::string sample;
-    for (int i = 0; sample.size() < 16384; ++i)
-        sample += "<w:r><w:t>" + std::to_string(i * 7919 % 10007) + "</w:t></w:r>";
-    std::vector<std::unique_ptr<Compressor>> held;
-    std::string out;
-    for (unsigned i = 0; i < count; ++i) {
-        libdeflate_compressor* c = held.emplace_back(std::make_unique<Compressor>(level))->get();
-        out.resize(libdeflate_deflate_compress_bound(c, sample.size()));
-        libdeflate_deflate_compress(c, sample.data(), sample.size(), out.data(), out.size());
-    }
-}
-
-ZipEntry stored_entry(const ZipReader& source, std::uint64_t index)
-{
-    zip_t* archive = source.handle();
-    zip_stat_t st;
-    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0)
-        unreadable("", zip_strerror(archive));
-    const zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
-    if ((st.valid & needed) != needed)
-        unreadable(st.name ? st.name : "", "目录信息不全");
-
-    ZipEntry e;
-    e.name = st.name;
-    e.size = st.size;
-    e.crc = st.crc;
-    e.method = static_cast<std::uint16_t>(st.comp_method);
-    e.flags = is_utf8_beyond_ascii(e.name) ? utf8_name_flag : 0;
-    dos_time((st.valid & ZIP_STAT_MTIME) ? st.mtime : 0, e);
-    zip_uint8_t opsys = ZIP_OPSYS_DOS;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) == 0) {
-        e.host_system = opsys;
-        e.external_attributes = attributes;
-    }
-
-    zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
-    if (!file)
-        unreadable(e.name, zip_strerror(archive));
-    char buffer[65536];
-    for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-        if (n < 0) {
-            const std::string reason = zip_file_strerror(file);
-            zip_fclose(file);
-            unreadable(e.name, reason);
-        }
-        if (n == 0)
-            break;
-        e.data.append(buffer, static_cast<std::size_t>(n));
-    }
-    zip_fclose(file);
-    if (e.data.size() != st.comp_size)
-        unreadable(e.name, "部件不完整");
-    return e;
-}
-
 ZipEntry deflated_entry(std::string_view name, std::string_view data, int level, std::time_t mtime)
 {
     ZipEntry e;
@@ -251,17 +89,15 @@ ZipEntry deflated_entry(std::string_view name, std::string_view data, int level,
 
 void deflate_into(ZipEntry& e, std::string_view name, std::string_view data, int level, std::time_t mtime)
 {
-    e.name = name;
+    e.set_name(name);
     e.size = data.size();
-    e.method = ZIP_CM_DEFLATE;
-    e.flags = is_utf8_beyond_ascii(name) ? utf8_name_flag : 0;
-    e.host_system = ZIP_OPSYS_UNIX;
+    e.method = ZipEntry::deflated_method;
+    e.host_system = ZipEntry::unix_host;
     // -rw-r--r--, as the packages other tools write.
     e.external_attributes = 0100644u << 16;
-    dos_time(mtime, e);
+    e.set_modified(mtime);
     e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
-    const Compressor compressor(level);
-    libdeflate_compressor* c = compressor.get();
+    libdeflate_compressor* c = compressor.at(level);
     e.data.resize(libdeflate_deflate_compress_bound(c, data.size()));
     const std::size_t n = libdeflate_deflate_compress(c, data.data(), data.size(), e.data.data(), e.data.size());
     if (n == 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "office/zip_entry.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -8,37 +10,10 @@
 
 namespace vandrel::office {
 
-class ZipReader;
-
-// One entry of a package as it is stored: its compressed bytes and what the central directory
-// says of it. Read once from a template, it can be written into any number of packages.
-struct ZipEntry {
-    // The name's bytes as the package stores them.
-    std::string name;
-    // The stored (compressed) bytes.
-    std::string data;
-    std::uint32_t crc = 0;
-    std::uint64_t size = 0;
-    std::uint16_t method = 0;
-    // General purpose flags: only the UTF-8 name flag is kept.
-    std::uint16_t flags = 0;
-    std::uint16_t dos_time = 0;
-    std::uint16_t dos_date = 0;
-    std::uint8_t host_system = 0;
-    std::uint32_t external_attributes = 0;
-};
-
-// Entry index of source as it is stored there, never inflated.
-ZipEntry stored_entry(const ZipReader& source, std::uint64_t index);
-
 // A new entry holding data deflated at level (1 to 12; 6 is zlib's default ratio), dated mtime.
 ZipEntry deflated_entry(std::string_view name, std::string_view data, int level, std::time_t mtime);
 // The same into entry, whose memory is reused.
 void deflate_into(ZipEntry& entry, std::string_view name, std::string_view data, int level, std::time_t mtime);
-// Sets up compressors for level for count entries deflated at once, which the first entries
-// would otherwise do: a thread that waits for work anyway can take that time (most of a
-// millisecond each) beforehand.
-void prepare_deflate(int level, unsigned count);
 
 // A package laid out for writing without copying what it shares: the bytes made for it
 // (headers, new entries, the directory) and, in between, the stored bytes of entries that stay

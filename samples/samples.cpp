@@ -110,9 +110,8 @@ void make_word(Ui& ui, const std::string& program_folder)
 void make_excel(Ui&, const std::string& program_folder)
 {
     const std::string path = sample_workbook_path(program_folder);
-    const std::filesystem::path target = office::u8path(path);
-    const std::filesystem::path temp = office::temp_path_beside(target);
-    const std::string temp_text = office::path_text(temp);
+    office::AtomicFile file(office::u8path(path));
+    const std::string temp_text = office::path_text(file.temp_path());
 
     lxw_workbook* workbook = workbook_new(temp_text.c_str());
     if (!workbook)
@@ -128,16 +127,11 @@ void make_excel(Ui&, const std::string& program_folder)
     const lxw_error closed = workbook_close(workbook);
     if (status == LXW_NO_ERROR)
         status = closed;
-    if (status != LXW_NO_ERROR) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
+    if (status != LXW_NO_ERROR)
         throw Failure("示例excel替换信息表无法写入：" + path + "（" + lxw_strerror(status) + "）");
-    }
     try {
-        office::atomic_replace(temp, target);
+        file.commit();
     } catch (const std::filesystem::filesystem_error& e) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
         throw Failure("示例excel替换信息表无法保存：" + path + "（" + office::io_error_text(e.code()) + "）");
     }
 }

@@ -419,54 +419,5 @@ TEST_F(Limits, ReferencesOutsideTheGridAndMissingStyles)
     }
 }
 
-// The program asks for its heap to be backed by large pages. When the system has them to give,
-// touching 8 MB of fresh heap then takes a handful of page faults instead of 2,048.
-TEST(LargePages, FreshHeapMemoryTakesFewPageFaults)
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers bring their own allocator";
-#endif
-    std::ifstream mode_file("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string mode((std::istreambuf_iterator<char>(mode_file)), std::istreambuf_iterator<char>());
-    if (mode.find("[always]") == std::string::npos && mode.find("[madvise]") == std::string::npos)
-        GTEST_SKIP() << "the system gives no large pages: " << mode;
-
-    const Outcome outcome = isolated([] {
-        // Large pages the kernel could not find (memory in small pieces) are counted here.
-        const auto fallbacks = [] {
-            std::ifstream vmstat("/proc/vmstat");
-            std::string name;
-            long long value = 0;
-            while (vmstat >> name >> value)
-                if (name == "thp_fault_fallback")
-                    return value;
-            return 0LL;
-        };
-        const auto faults = [] {
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            return usage.ru_minflt;
-        };
-        if (!office::use_large_memory_pages())
-            return std::string("no advice given");
-        constexpr std::size_t size = std::size_t{8} << 20;
-        const long long fallbacks_before = fallbacks();
-        const long faults_before = faults();
-        auto* block = static_cast<volatile char*>(std::malloc(size));
-        for (std::size_t i = 0; i < size; i += 4096)
-            block[i] = 1;
-        const long taken = faults() - faults_before;
-        std::free(const_cast<char*>(block));
-        if (taken > 64 && fallbacks() == fallbacks_before) {
-            std::ostringstream out;
-            out << taken << " page faults for 8 MB";
-            return out.str();
-        }
-        return std::string();
-    });
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.message, "");
-}
-
 } // namespace
 } // namespace vandrel::test

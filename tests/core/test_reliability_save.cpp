@@ -19,7 +19,6 @@
 #include <csignal>
 #include <random>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace vandrel::test {
@@ -133,73 +132,6 @@ TEST_F(SaveFailures, NamesTooLong)
     EXPECT_EQ(fail_after(ui, dir.path(), 1),
               "运行出错：工作表“替换信息”第 3 行的“哦名称哦”值“" + long_name + long_name +
                   "”不能用作文件名：生成的文件名过长（超过 255 个字节），请缩短这一列的值");
-
-}
-
-// A document written ahead is not in the folder under any name until it is committed, replaces
-// an older file of its name in one step, and leaves nothing when it is dropped.
-TEST(PendingFile, NamedOnlyWhenCommittedAndGoneWhenDropped)
-{
-    TempDir dir;
-    const auto entries = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path()))
-            names.push_back(office::path_text(entry.path().filename()));
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    const std::string target = dir.file("工资表-李四.docx");
-    write_file(target, "older");
-    {
-        office::PendingFile file = office::write_pending(office::u8path(target), "newer");
-        EXPECT_EQ(read_file(target), "older");
-#ifdef __linux__
-        EXPECT_EQ(entries(), std::vector<std::string>{"工资表-李四.docx"});
-#endif
-        office::commit_pending(file, office::u8path(target));
-    }
-    EXPECT_EQ(read_file(target), "newer");
-    {
-        const office::PendingFile dropped = office::write_pending(office::u8path(dir.file("工资表-王五.docx")), "x");
-    }
-    EXPECT_EQ(entries(), std::vector<std::string>{"工资表-李四.docx"});
-}
-
-// A file made of pieces is written whole, in order: more pieces than one gathered write takes,
-// empty ones among them; the same into a pipe, which takes them a buffer at a time.
-TEST(PiecesWrite, ManyPiecesInOrder)
-{
-    std::vector<std::string> texts;
-    std::string whole;
-    for (int i = 0; i < 3000; ++i) {
-        texts.push_back(i % 7 == 0 ? std::string() : noise(static_cast<std::size_t>(i % 500), static_cast<unsigned>(i)));
-        whole += texts.back();
-    }
-    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
-
-    TempDir dir;
-    const std::string target = dir.file("工资表-李四.docx");
-    office::write_file_atomically(office::u8path(target), pieces);
-    EXPECT_EQ(read_file(target), whole);
-
-#ifdef __linux__
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    std::string received;
-    std::thread reader([&] {
-        char buffer[1000];
-        ssize_t n;
-        while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0)
-            received.append(buffer, static_cast<std::size_t>(n));
-    });
-    std::error_code code;
-    EXPECT_TRUE(office::file_write_all(ends[1], pieces, code)) << code.message();
-    ::close(ends[1]);
-    reader.join();
-    ::close(ends[0]);
-    EXPECT_EQ(received.size(), whole.size());
-    EXPECT_TRUE(received == whole);
-#endif
 }
 
 } // namespace
