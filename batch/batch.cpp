@@ -261,25 +261,23 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     Batch batch;
     batch.naming = output_naming(word_folder);
 
-    if (!table.empty()) {
-        try {
-            batch.word_template.emplace(opening.get());
-        } catch (...) {
-            batch.template_error = std::current_exception();
-        }
-        if (batch.word_template)
-            batch.compiled.emplace(*batch.word_template, table.front());
-        // Rows are made ahead on the pool's threads and committed here in row order. The pool
-        // (declared after them) is gone before the table and the batch are: its threads read
-        // both until they are joined.
-        RowPool<Job> pool(workers, table.size(), [&](Job& job, std::size_t i) {
-            job.reset(i, table[i]);
-            make_row(job, batch);
-        });
-        while (Job* job = pool.next()) {
-            commit_row(ui, *job, table.size());
-            pool.pop();
-        }
+    try {
+        batch.word_template.emplace(opening.get());
+    } catch (...) {
+        batch.template_error = std::current_exception();
+    }
+    if (batch.word_template && !table.empty())
+        batch.compiled.emplace(*batch.word_template, table.front());
+    // Rows are made ahead on the pool's threads and committed here in row order. The pool
+    // (declared after them) is gone before the table and the batch are: its threads read both
+    // until they are joined.
+    RowPool<Job> pool(workers, table.size(), [&](Job& job, std::size_t i) {
+        job.reset(i, table[i]);
+        make_row(job, batch);
+    });
+    while (Job* job = pool.next()) {
+        commit_row(ui, *job, table.size());
+        pool.pop();
     }
     show_info(ui, "------------程序运行完成---------------");
 }
