@@ -203,7 +203,7 @@ void make_row(Job& job, const Batch& batch) noexcept
         if (job.k == 1)
             for (const std::string& hint : split_key_hints(word_template, *job.row))
                 show_info(job.log, hint);
-        // Each thread keeps its main-part buffer from row to row.
+        // Each thread keeps its main-part buffer from row to row: no fresh memory per document.
         thread_local std::string xml;
         if (batch.compiled && batch.compiled->fits(*job.row)) {
             batch.compiled->render(job.log, *job.row, xml);
