@@ -1,7 +1,9 @@
 #include "batch/batch.h"
 
+#include "batch/compiled_template.h"
 #include "batch/errors.h"
 #include "batch/output_name.h"
+#include "batch/row_pool.h"
 #include "batch/show_info.h"
 #include "batch/substitution.h"
 #include "batch/table_reader.h"
@@ -12,7 +14,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <future>
@@ -148,15 +149,10 @@ struct Job {
     std::size_t k = 0;
     const replace_dict* row = nullptr;
     RowLog log;
-    // Set once the row's name and values were checked (the first row is checked before the
-    // template is opened).
-    bool checked = false;
     std::string new_word;
-    // The finished package, written when the row's turn comes; its memory is reused from row
-    // to row.
+    // The finished package, written when the row's turn comes.
     office::ZipLayout package;
     std::exception_ptr error;
-    bool done = false;
 
     // Ready for row index i, keeping the memory of the row it held before.
     void reset(std::size_t i, const replace_dict& next)
@@ -164,10 +160,8 @@ struct Job {
         k = i + 1;
         row = &next;
         log.clear();
-        checked = false;
         new_word.clear();
         error = nullptr;
-        done = false;
     }
 };
 
@@ -175,6 +169,8 @@ struct Job {
 struct Batch {
     OutputNaming naming;
     std::optional<office::DocxDocument> word_template;
+    // Why the template cannot be used, told at the first row's turn once its name was checked.
+    std::exception_ptr template_error;
     std::optional<CompiledTemplate> compiled;
 };
 
@@ -191,7 +187,6 @@ void check_row(Job& job, const Batch& batch)
         throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”不能用作文件名：" + problem);
     check_storable(*job.row, job.k);
     job.new_word = output_path(batch.naming, *name);
-    job.checked = true;
 }
 
 // Everything of a row up to the file: substitution and the package in memory. Runs on any
@@ -199,9 +194,15 @@ void check_row(Job& job, const Batch& batch)
 void make_row(Job& job, const Batch& batch) noexcept
 {
     try {
-        if (!job.checked)
-            check_row(job, batch);
+        check_row(job, batch);
+        if (batch.template_error)
+            std::rethrow_exception(batch.template_error);
         const office::DocxDocument& word_template = *batch.word_template;
+        // The first row also says which of its keys the template holds only across runs: after
+        // its name was checked, so that a bad name is reported alone.
+        if (job.k == 1)
+            for (const std::string& hint : split_key_hints(word_template, *job.row))
+                show_info(job.log, hint);
         // Each thread keeps its main-part buffer from row to row: no fresh memory per document.
         thread_local std::string xml;
         if (batch.compiled && batch.compiled->fits(*job.row)) {
@@ -229,8 +230,7 @@ void commit_row(Ui& ui, Job& job, std::size_t num)
         std::rethrow_exception(job.error);
     // Only this thread touches the folder: writers on several threads would wait on the file
     // system's locks for one another. The template's unchanged parts go to the file straight
-    // from where the template keeps them: copying them into each package (on another core)
-    // cost more than the write.
+    // from where the template keeps them, not copied into each package.
     thread_local std::vector<std::string_view> pieces;
     job.package.pieces(pieces);
     office::write_file_atomically(office::u8path(job.new_word), pieces);
@@ -242,140 +242,6 @@ void commit_row(Ui& ui, Job& job, std::size_t num)
     done.replay(ui);
 }
 
-// Rows are made on worker threads (and by the batch's own thread while it waits) a few ahead of
-// the one whose turn it is, and committed by the batch's own thread in row order. When a row
-// fails, or the window goes, the rows made ahead of it are thrown away: no document of a later
-// row is ever put in place.
-class RowPool {
-public:
-    // workers: the threads besides the caller's. They start at once and get ready to make
-    // documents while the caller reads the table; the first of them runs prepare first (the
-    // opening of the template).
-    RowPool(unsigned workers, std::packaged_task<office::DocxDocument()> prepare)
-        : slots_(2 * (workers + 1) + 2), threads_count_(workers), prepare_(std::move(prepare))
-    {
-        for (unsigned i = 0; i < workers; ++i)
-            threads_.emplace_back([this, i] { work(i == 0); });
-    }
-
-    ~RowPool()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        work_ready_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-    }
-
-    // The rows from index first on are to be made.
-    void start(const Batch& batch, const replace_dict_list& table, std::size_t first)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            batch_ = &batch;
-            table_ = &table;
-            front_ = next_job_ = next_made_ = first;
-            fill();
-        }
-        work_ready_.notify_all();
-    }
-
-    // The next row in order, once it is made; null after the last. While it is not, the
-    // calling thread makes rows too instead of waiting idle.
-    Job* next()
-    {
-        std::unique_lock lock(mutex_);
-        if (front_ == next_job_)
-            return nullptr;
-        while (!slot(front_).done) {
-            if (next_made_ < next_job_) {
-                Job& job = slot(next_made_);
-                ++next_made_;
-                lock.unlock();
-                make_row(job, *batch_);
-                lock.lock();
-                job.done = true;
-                continue;
-            }
-            row_done_.wait(lock);
-        }
-        return &slot(front_);
-    }
-
-    // The front row was committed (or failed): make room for one more.
-    void pop()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            ++front_;
-            fill();
-        }
-        work_ready_.notify_all();
-    }
-
-private:
-    bool all_handed_out() const { return table_ && next_made_ == table_->size(); }
-
-    // Row index i's job. The slots go round: a row takes over the package, log and name
-    // memory of the row a window before it, so rows ask for no fresh memory, and the
-    // committing thread no longer frees, row after row, what the making threads took.
-    Job& slot(std::size_t i) { return slots_[i % slots_.size()]; }
-
-    void fill()
-    {
-        while (next_job_ < table_->size() && next_job_ - front_ < slots_.size()) {
-            slot(next_job_).reset(next_job_, (*table_)[next_job_]);
-            ++next_job_;
-        }
-    }
-
-    void work(bool first)
-    {
-        // The first thread also sets up the compressors of the others and of the caller, which
-        // is busy reading the table meanwhile.
-        if (first) {
-            prepare_();
-        }
-        for (;;) {
-            Job* job = nullptr;
-            {
-                std::unique_lock lock(mutex_);
-                work_ready_.wait(lock, [&] { return stop_ || next_made_ < next_job_ || all_handed_out(); });
-                // A thread with nothing left to make ends now rather than when the batch does,
-                // so that its ending overlaps the last commits.
-                if (stop_ || next_made_ == next_job_)
-                    return;
-                job = &slot(next_made_);
-                ++next_made_;
-            }
-            make_row(*job, *batch_);
-            {
-                std::lock_guard lock(mutex_);
-                job->done = true;
-            }
-            row_done_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable work_ready_;
-    std::condition_variable row_done_;
-    const Batch* batch_ = nullptr;
-    const replace_dict_list* table_ = nullptr;
-    // The jobs of row indexes front_ to next_job_ (not included); those before next_made_ are
-    // being made or done.
-    std::vector<Job> slots_;
-    std::size_t front_ = 0;
-    std::size_t next_job_ = 0;
-    std::size_t next_made_ = 0;
-    unsigned threads_count_;
-    bool stop_ = false;
-    std::packaged_task<office::DocxDocument()> prepare_;
-    std::vector<std::thread> threads_;
-};
-
 unsigned default_workers()
 {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -386,61 +252,32 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
 {
     ui.diagnostic(word_folder);
     ui.diagnostic(excel_folder);
-    // The pool (declared after them) is gone before the table and the batch are: its threads
-    // read both until they are joined.
-    replace_dict_list table;
+    // With more than one worker the template opens on a thread of its own while this one reads
+    // the table.
+    std::future<office::DocxDocument> opening =
+        std::async(workers > 1 ? std::launch::async : std::launch::deferred,
+                   [&word_folder] { return open_template(word_folder); });
+    const replace_dict_list table = getExcelData(ui, excel_folder, sheet_name);
     Batch batch;
-    // With more than one core, the threads that make rows start now, and one of them opens the
-    // template while this thread reads the table. A problem with the template is still reported
-    // when the first row's turn comes, as without them.
-    std::optional<RowPool> pool;
-    std::future<office::DocxDocument> opened;
-    if (workers > 1) {
-        std::packaged_task<office::DocxDocument()> open([&word_folder] { return open_template(word_folder); });
-        opened = open.get_future();
-        pool.emplace(workers - 1, std::move(open));
-    }
-    table = getExcelData(ui, excel_folder, sheet_name);
-    const std::size_t num = table.size();
     batch.naming = output_naming(word_folder);
 
-    if (!table.empty()) {
-        // The first row is checked before the template is used, so that a missing name column
-        // or a bad name is reported as such even when the template is unusable too.
-        Job first;
-        first.reset(0, table.front());
-        try {
-            check_row(first, batch);
-            batch.word_template.emplace(opened.valid() ? opened.get() : open_template(word_folder));
-            for (const std::string& hint : split_key_hints(*batch.word_template, table.front()))
-                show_info(first.log, hint);
-        } catch (...) {
-            first.log.replay(ui);
-            throw;
-        }
+    try {
+        batch.word_template.emplace(opening.get());
+    } catch (...) {
+        batch.template_error = std::current_exception();
+    }
+    if (batch.word_template && !table.empty())
         batch.compiled.emplace(*batch.word_template, table.front());
-
-        if (!pool || num == 1) {
-            // One core: each row is made and committed in turn, on this thread.
-            make_row(first, batch);
-            commit_row(ui, first, num);
-            Job job;
-            for (std::size_t i = 1; i < num; ++i) {
-                job.reset(i, table[i]);
-                make_row(job, batch);
-                commit_row(ui, job, num);
-            }
-        } else {
-            // This thread makes rows as well as committing them: the pool's threads make rows,
-            // and start on the later ones while this thread makes the first.
-            pool->start(batch, table, 1);
-            make_row(first, batch);
-            commit_row(ui, first, num);
-            while (Job* job = pool->next()) {
-                commit_row(ui, *job, num);
-                pool->pop();
-            }
-        }
+    // Rows are made ahead on the pool's threads and committed here in row order. The pool
+    // (declared after them) is gone before the table and the batch are: its threads read both
+    // until they are joined.
+    RowPool<Job> pool(workers, table.size(), [&](Job& job, std::size_t i) {
+        job.reset(i, table[i]);
+        make_row(job, batch);
+    });
+    while (Job* job = pool.next()) {
+        commit_row(ui, *job, table.size());
+        pool.pop();
     }
     show_info(ui, "------------程序运行完成---------------");
 }

@@ -1,5 +1,6 @@
 #include "fuzz/targets.h"
 
+#include "batch/compiled_template.h"
 #include "batch/date_formats.h"
 #include "batch/number_text.h"
 #include "batch/output_name.h"
