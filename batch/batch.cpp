@@ -10,10 +10,10 @@
 #include "office/atomic_file.h"
 #include "office/docx_document.h"
 #include "office/platform.h"
+#include "office/text.h"
 #include "office/zip_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <future>
@@ -24,6 +24,8 @@
 #include <vector>
 
 namespace vandrel {
+
+using office::decimal;
 
 namespace {
 
@@ -38,24 +40,6 @@ std::mutex batch_mutex;
 bool not_chosen(const std::string& path, std::string_view prompt)
 {
     return path.empty() || path == prompt;
-}
-
-std::string decimal(std::size_t n)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    return std::string(digits, end);
-}
-
-std::string hex(std::uint32_t n)
-{
-    char digits[9];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n, 16).ptr;
-    std::string out(digits, end);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'f')
-            c = static_cast<char>(c - 'a' + 'A');
-    return std::string(out.size() < 4 ? 4 - out.size() : 0, '0') + out;
 }
 
 // Where the user finds data row k: the header is row 1 of the sheet.
@@ -83,7 +67,7 @@ void check_storable(const replace_dict& row, std::size_t k)
         if (at == std::string::npos)
             continue;
         const auto byte = static_cast<unsigned char>(value[at]);
-        const std::string what = byte < 0x80 ? "控制字符 U+" + hex(byte) : "Word 文档不能保存的字符";
+        const std::string what = byte < 0x80 ? "控制字符 U+" + office::hex4(byte) : "Word 文档不能保存的字符";
         throw Failure(sheet_row(k) + "“" + key + "”列的值含有" + what +
                       "，无法写入 Word 文档；请在 Excel 中删除这个字符后重试");
     }

@@ -35,10 +35,6 @@ bool holds_a_key(std::string_view text, const replace_dict& row)
     return false;
 }
 
-struct NodeHash {
-    std::size_t operator()(pugi::xml_node n) const { return n.hash_value(); }
-};
-
 // How a slot prints once its text was set, taken from what the document layer itself prints for
 // a copy of it, so that a row is rendered as text without touching a tree: the slot's start and
 // kept properties (head), the elements of the text, and the end (tail).
@@ -189,7 +185,7 @@ CompiledTemplate::CompiledTemplate(const office::DocxDocument& document, const r
     for (const auto& item : row)
         plan.keys.push_back(item.first);
 
-    std::unordered_map<pugi::xml_node, std::size_t, NodeHash> slot_of;
+    std::unordered_map<pugi::xml_node, std::size_t, office::NodeHash> slot_of;
     // Slots are numbered in document order: body paragraphs and tables interleave.
     std::vector<bool> is_cell;
     const auto add_slot = [&](pugi::xml_node node, bool cell) {
@@ -217,7 +213,7 @@ CompiledTemplate::CompiledTemplate(const office::DocxDocument& document, const r
         } else if (t < tables.size() && block == tables[t]) {
             // The cells met as entries that hold a key, taken in the order they stand.
             entries_of[t] = document.cell_entries(block);
-            std::unordered_set<pugi::xml_node, NodeHash> keyed;
+            std::unordered_set<pugi::xml_node, office::NodeHash> keyed;
             for (const auto& entries : entries_of[t])
                 for (pugi::xml_node cell : entries)
                     if (!keyed.count(cell) && holds_a_key(document.cell_text(cell), row))

@@ -2,32 +2,21 @@
 
 #include "batch/key_loop.h"
 #include "batch/show_info.h"
+#include "office/text.h"
 
-#include <charconv>
 #include <cstring>
 
 namespace vandrel {
 
-namespace {
+using office::decimal;
 
-std::string decimal(std::size_t n)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    return std::string(digits, end);
-}
+namespace {
 
 // Bytes of the UTF-8 sequence that starts at text[i]; a stray byte counts as one character.
 std::size_t code_point_length(std::string_view text, std::size_t i)
 {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
-    if (i + length > text.size())
-        return 1;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-            return 1;
-    return length;
+    const std::size_t length = office::utf8_sequence(text, i);
+    return length != 0 ? length : 1;
 }
 
 // What reading a run or cell back gives after its text was set: carriage returns were written

@@ -3,6 +3,7 @@
 #include "batch/date_formats.h"
 #include "batch/number_text.h"
 #include "office/failure.h"
+#include "office/text.h"
 #include "office/xlsx_workbook.h"
 
 #include <charconv>
@@ -12,17 +13,13 @@
 
 namespace vandrel {
 
+using office::decimal;
+
 namespace {
 
 // Far beyond any real replacement table; a stray value at the sheet's far corner would
 // otherwise ask for a grid no memory holds.
 constexpr std::size_t max_table_cells = 10'000'000;
-
-std::string decimal(std::size_t n)
-{
-    char buffer[24];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, n).ptr);
-}
 
 std::string render(office::Cell&& cell, office::DateSystem system, const std::string& timesrf,
                    std::optional<DateFormat> format, const office::Sheet& sheet, std::size_t row,
