@@ -520,11 +520,11 @@ TEST(XlsxFailures, Packages)
     }
 
     const std::string no_workbook = dir.file("other.xlsx");
-    write_package(no_workbook, {{"readme.txt", "hello"}});
+    write_package(no_workbook, Package{{"readme.txt", "hello"}});
 
     const std::string binary_workbook = dir.file("binary.xlsx");
     write_package(binary_workbook,
-                  {{"_rels/.rels", "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                  Package{{"_rels/.rels", "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
                                    "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.bin\"/>"
                                    "</Relationships>"},
                    {"xl/workbook.bin", "binary"}});

@@ -5,8 +5,7 @@
 #include "batch/ui.h"
 #include "office/failure.h"
 #include "test_temp_dir.h"
-
-#include <zip.h>
+#include "tests/support/package_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +22,8 @@ namespace vandrel::test {
 
 namespace fs = std::filesystem;
 
-// Part name -> content.
+// Part name -> content, for write_package.
 using Package = std::map<std::string, std::string>;
-
-inline void write_package(const std::string& path, const Package& parts)
-{
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr) << "zip_open " << error;
-    for (const auto& [name, content] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
 
 inline constexpr std::string_view main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
