@@ -98,14 +98,37 @@ void print_help()
 // One of the 13 names, or its position 1 to 13.
 std::optional<std::string> date_format_named(std::string_view text)
 {
-    for (std::string_view name : vandrel::date_format_names)
-        if (name == text)
-            return std::string(name);
+    if (vandrel::parse_date_format(text))
+        return std::string(text);
     unsigned n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (ec == std::errc() && end == text.data() + text.size() && n >= 1 && n <= vandrel::date_format_names.size())
         return std::string(vandrel::date_format_names[n - 1]);
     return std::nullopt;
+}
+
+// An option that takes a value, as "--name VALUE" or "--name=VALUE".
+struct ValuedOption {
+    // Whether the argument is the option.
+    bool given = false;
+    // Its value; unset when the option is the last argument and has none.
+    std::optional<std::string_view> value;
+};
+
+// Reads args[i] as the option name; i moves past a value given as the next argument.
+ValuedOption valued_option(std::string_view name, const std::vector<std::string_view>& args, std::size_t& i)
+{
+    const std::string_view arg = args[i];
+    ValuedOption out;
+    if (arg == name) {
+        out.given = true;
+        if (i + 1 < args.size())
+            out.value = args[++i];
+    } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+        out.given = true;
+        out.value = arg.substr(name.size() + 1);
+    }
+    return out;
 }
 
 } // namespace
@@ -138,39 +161,24 @@ int main(int argc, char** argv)
             verbose = true;
         } else if (arg == "--instructions") {
             instructions = true;
-        } else if (arg == "--date-format" || arg.starts_with("--date-format=")) {
-            std::string_view value;
-            if (arg.starts_with("--date-format=")) {
-                value = arg.substr(std::string_view("--date-format=").size());
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
+        } else if (const ValuedOption format_option = valued_option("--date-format", args, i); format_option.given) {
+            if (!format_option.value)
                 return usage_error("--date-format needs a format name or a number from 1 to 13");
-            }
-            const std::optional<std::string> named = date_format_named(value);
+            const std::optional<std::string> named = date_format_named(*format_option.value);
             if (!named)
-                return usage_error("unknown date format: " + std::string(value) + " (see --help)");
+                return usage_error("unknown date format: " + std::string(*format_option.value) + " (see --help)");
             format = *named;
             format_given = true;
-        } else if (arg == "--jobs" || arg.starts_with("--jobs=")) {
-            std::string_view value;
-            if (arg.starts_with("--jobs=")) {
-                value = arg.substr(std::string_view("--jobs=").size());
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                return usage_error("--jobs needs a number from 1 to 64");
-            }
+        } else if (const ValuedOption jobs_option = valued_option("--jobs", args, i); jobs_option.given) {
+            // A missing value reads as the empty text, which is no number either.
+            const std::string_view value = jobs_option.value.value_or("");
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
             if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 64)
                 return usage_error("--jobs needs a number from 1 to 64");
-        } else if (arg == "--make-samples" || arg.starts_with("--make-samples=")) {
-            if (arg.starts_with("--make-samples="))
-                samples_folder = std::string(arg.substr(std::string_view("--make-samples=").size()));
-            else if (i + 1 < args.size())
-                samples_folder = std::string(args[++i]);
-            else
+        } else if (const ValuedOption samples_option = valued_option("--make-samples", args, i); samples_option.given) {
+            if (!samples_option.value)
                 return usage_error("--make-samples needs a folder");
+            samples_folder = std::string(*samples_option.value);
         } else {
             return usage_error("unknown option: " + std::string(arg));
         }

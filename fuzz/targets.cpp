@@ -9,9 +9,9 @@
 #include "office/docx_document.h"
 #include "office/failure.h"
 #include "office/platform.h"
+#include "tests/support/package_builder.h"
 
 #include <unistd.h>
-#include <zip.h>
 
 #include <cmath>
 #include <cstdio>
@@ -147,21 +147,15 @@ std::string package_input(const std::string& name, const std::uint8_t* data, std
             break;
         at = end + part_separator.size();
     }
+    std::vector<std::pair<std::string_view, std::string_view>> parts;
+    for (std::size_t i = 0; i < N; ++i)
+        parts.emplace_back(defaults[i].name, i < texts.size() ? texts[i] : std::string_view(defaults[i].text));
     const std::string path = scratch() + "/" + name;
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive)
-        broken("cannot write the scratch package");
-    for (std::size_t i = 0; i < N; ++i) {
-        const std::string_view text = i < texts.size() ? texts[i] : std::string_view(defaults[i].text);
-        zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, defaults[i].name, source, ZIP_FL_OVERWRITE);
-        if (index < 0)
-            broken("cannot add a part to the scratch package");
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    try {
+        test::write_package(path, parts, 0);
+    } catch (const Failure& e) {
+        broken(std::string("cannot write the scratch package: ") + e.what());
     }
-    if (zip_close(archive) != 0)
-        broken("cannot close the scratch package");
     return path;
 }
 

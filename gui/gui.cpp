@@ -1,5 +1,7 @@
 #include "gui/gui.h"
 
+#include "batch/date_formats.h"
+#include "batch/prompts.h"
 #include "gui/fonts.h"
 #include "gui/path_label.h"
 #include "gui/window_position.h"
@@ -13,6 +15,8 @@
 #include <QStyleOptionComboBox>
 #include <QTextCursor>
 #include <QVBoxLayout>
+
+#include <string_view>
 
 namespace vandrel {
 
@@ -33,6 +37,11 @@ QString button_style(const char* colour)
 constexpr const char* gold = "#FFD700";
 constexpr const char* red = "#FF0000";
 constexpr const char* light_yellow = "#FFFFE0";
+
+QString qt_text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, int width_chars, int height_lines)
 {
@@ -77,25 +86,6 @@ QPushButton* make_placed_button(QWidget* parent, const QString& text, const char
 }
 
 } // namespace
-
-QStringList date_format_names()
-{
-    return {
-        QStringLiteral("yyyy年mm月dd日"),
-        QStringLiteral("yyyy年m月d日(不加个位日期前导0)"),
-        QStringLiteral("mm月dd日"),
-        QStringLiteral("m月d日(不加个位日期前导0)"),
-        QStringLiteral("yyyy-mm-dd"),
-        QStringLiteral("yyyy-m-d(不加个位日期前导0)"),
-        QStringLiteral("yyyymmdd"),
-        QStringLiteral("mm-dd"),
-        QStringLiteral("yyyy年mm月dd日 HH:MM:SS"),
-        QStringLiteral("yyyy-mm-dd HH:MM:SS"),
-        QStringLiteral("HH时MM分SS秒"),
-        QStringLiteral("HH时MM分"),
-        QStringLiteral("HH:MM(如12:32)"),
-    };
-}
 
 QString startup_notice()
 {
@@ -153,14 +143,14 @@ GUI::GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, C
 
     word_change_window = make_path_label(grid);
     cells->addWidget(word_change_window, 1, 2, Qt::AlignCenter);
-    word_change_textshow(QStringLiteral("请选择 Word 文件路径"));
+    word_change_textshow(qt_text(word_prompt));
 
     l2 = make_label(grid, QStringLiteral("Excel替换信息表"), song12, 15, 2);
     cells->addWidget(l2, 2, 1, Qt::AlignCenter);
 
     excel_change_window = make_path_label(grid);
     cells->addWidget(excel_change_window, 2, 2, Qt::AlignCenter);
-    excel_change_textshow(QStringLiteral("请选择 Excel 文件路径"));
+    excel_change_textshow(qt_text(excel_prompt));
 
     b2 = make_button(grid, QStringLiteral("选择 Word文件"), 14, gold);
     cells->addWidget(b2, 1, 3, Qt::AlignCenter);
@@ -181,7 +171,8 @@ GUI::GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, C
     lb_re_date->setStyleSheet(QStringLiteral("QLabel { background-color: %1; }").arg(QLatin1String(gold)));
     lb_re_date->move(300, 80);
 
-    lb_re_date_List = date_format_names();
+    for (std::string_view name : date_format_names)
+        lb_re_date_List.append(qt_text(name));
 
     lb_re_date_Combo = new QComboBox(client);
     lb_re_date_Combo->setEditable(false);

@@ -76,7 +76,7 @@ public:
     QPushButton* Button_push;
     // "输出 日期/时间 格式选择" at (300, 80).
     QLabel* lb_re_date;
-    // The 13 date/time format names, in order.
+    // The 13 date/time format names, in the order of date_format_names.
     QStringList lb_re_date_List;
     // The read-only format selector at (300, 100); its current text is the chosen format.
     QComboBox* lb_re_date_Combo;
@@ -94,9 +94,6 @@ public:
     // Holds the grid of rows 1-2, anchored at the client area's top-left corner.
     QWidget* grid;
 };
-
-// The 13 date/time format names of the selector, in order.
-QStringList date_format_names();
 
 // The notice shown in the info pane at start-up.
 QString startup_notice();

@@ -3,48 +3,23 @@
 #include "office/failure.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace vandrel::office {
 
 namespace {
 
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct civil {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-civil civil_from_days(std::int64_t z)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
-}
+namespace chr = std::chrono;
 
 // Day 0 of each system: 1900's serial 61 is 1 March 1900 only if counting starts at
 // 30 December 1899, because that system also counts a 29 February 1900.
-std::int64_t day_zero(DateSystem system)
+chr::sys_days day_zero(DateSystem system)
 {
-    return system == DateSystem::d1904 ? days_from_civil(1904, 1, 1) : days_from_civil(1899, 12, 30);
+    return system == DateSystem::d1904 ? chr::sys_days(chr::year(1904) / 1 / 1)
+                                       : chr::sys_days(chr::year(1899) / 12 / 30);
 }
 
 // The serial as a reader would write it: plain digits, as many as a workbook shows.
@@ -55,6 +30,21 @@ std::string serial_text(double serial)
     return std::string(buffer, result.ptr);
 }
 
+bool parse_digits(std::string_view text, std::size_t& at, std::size_t count, int& out)
+{
+    if (text.size() - at < count)
+        return false;
+    out = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char c = text[at + i];
+        if (c < '0' || c > '9')
+            return false;
+        out = out * 10 + (c - '0');
+    }
+    at += count;
+    return true;
+}
+
 } // namespace
 
 date_value serial_to_date_fields(double serial, DateSystem system)
@@ -63,8 +53,8 @@ date_value serial_to_date_fields(double serial, DateSystem system)
         throw Failure("日期序列号不是有效的数值");
     if (serial < 0)
         throw Failure("日期序列号 " + serial_text(serial) + " 是负数，不能换算成日期");
-    // Far past year 9999 in either system; checked first so that the conversion to integers
-    // below cannot overflow.
+    // Far past year 9999 in either system; checked first so that the days below stay within
+    // the years the calendar types hold.
     if (serial >= 1e7)
         throw Failure("日期序列号 " + serial_text(serial) + " 超出 9999 年 12 月 31 日，年份不能超过四位");
 
@@ -89,20 +79,79 @@ date_value serial_to_date_fields(double serial, DateSystem system)
                       " 早于 1900 年 3 月 1 日：1900 日期系统把并不存在的 1900 年 2 月 29 日也算作一天，"
                       "这之前的序列号不能换算成准确的日期");
 
-    const civil date = civil_from_days(day_zero(system) + days);
-    if (date.year > 9999)
+    const chr::year_month_day date(day_zero(system) + chr::days(days));
+    if (static_cast<int>(date.year()) > 9999)
         throw Failure("日期序列号 " + serial_text(serial) + " 超出 9999 年 12 月 31 日，年份不能超过四位");
-    out.year = static_cast<int>(date.year);
-    out.month = static_cast<int>(date.month);
-    out.day = static_cast<int>(date.day);
+    out.year = static_cast<int>(date.year());
+    out.month = static_cast<int>(static_cast<unsigned>(date.month()));
+    out.day = static_cast<int>(static_cast<unsigned>(date.day()));
     return out;
 }
 
 double date_to_serial(int year, int month, int day, double seconds_of_day, DateSystem system)
 {
-    const std::int64_t days =
-        days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - day_zero(system);
-    return static_cast<double>(days) + seconds_of_day / 86400.0;
+    // A day past the month's end counts on into the next month.
+    const chr::sys_days date = chr::sys_days(chr::year(year) / month / 1) + chr::days(day - 1);
+    return static_cast<double>((date - day_zero(system)).count()) + seconds_of_day / 86400.0;
+}
+
+std::optional<double> parse_iso_date(std::string_view text, DateSystem system)
+{
+    std::size_t at = 0;
+    int year = 0, month = 0, day = 0;
+    bool has_date = false;
+    if (text.size() >= 10 && text[4] == '-') {
+        if (!parse_digits(text, at, 4, year) || text[at++] != '-' || !parse_digits(text, at, 2, month) ||
+            text[at++] != '-' || !parse_digits(text, at, 2, day))
+            return std::nullopt;
+        if (!chr::year_month_day(chr::year(year), chr::month(static_cast<unsigned>(month)),
+                                 chr::day(static_cast<unsigned>(day)))
+                 .ok())
+            return std::nullopt;
+        has_date = true;
+        if (at < text.size() && (text[at] == 'T' || text[at] == 't' || text[at] == ' '))
+            ++at;
+    } else if (!text.empty() && text[0] == 'T') {
+        ++at;
+    }
+
+    double seconds = 0;
+    if (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        int hour = 0, minute = 0, second = 0;
+        if (!parse_digits(text, at, 2, hour) || at >= text.size() || text[at++] != ':' ||
+            !parse_digits(text, at, 2, minute))
+            return std::nullopt;
+        if (at < text.size() && text[at] == ':' && (++at, !parse_digits(text, at, 2, second)))
+            return std::nullopt;
+        if (hour > 23 || minute > 59 || second > 59)
+            return std::nullopt;
+        seconds = hour * 3600.0 + minute * 60.0 + second;
+        if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+            ++at;
+            double scale = 0.1;
+            const std::size_t digits_from = at;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+                seconds += (text[at] - '0') * scale;
+                scale /= 10;
+                ++at;
+            }
+            if (at == digits_from)
+                return std::nullopt;
+        }
+    } else if (!has_date) {
+        return std::nullopt;
+    }
+
+    if (at < text.size()) {
+        const std::string_view zone = text.substr(at);
+        const bool utc = zone == "Z" || zone == "z";
+        const bool offset = (zone[0] == '+' || zone[0] == '-') &&
+                            (zone.size() == 3 || zone.size() == 5 || (zone.size() == 6 && zone[3] == ':'));
+        if (!utc && !offset)
+            return std::nullopt;
+    }
+
+    return has_date ? date_to_serial(year, month, day, seconds, system) : seconds / 86400.0;
 }
 
 } // namespace vandrel::office

@@ -2,7 +2,8 @@
 // Date serial numbers of a workbook, as the two date systems of the spreadsheet standard count
 // them.
 
-#include <string>
+#include <optional>
+#include <string_view>
 
 namespace vandrel::office {
 
@@ -32,5 +33,10 @@ date_value serial_to_date_fields(double serial, DateSystem system);
 // the date lies before the system's day 0. Dates before 1 March 1900 come out one above the
 // count of the 1900 system, which serial_to_date_fields refuses in any case.
 double date_to_serial(int year, int month, int day, double seconds_of_day, DateSystem system);
+
+// The serial of an ISO 8601 date cell value: "2024-03-15", "2024-03-15T14:30:00.000Z" or a time
+// of day alone ("14:30:00"); nothing when text is no such date or names a day its month does
+// not have. A zone suffix is ignored: the text is the wall time the sheet shows.
+std::optional<double> parse_iso_date(std::string_view text, DateSystem system);
 
 } // namespace vandrel::office

@@ -55,92 +55,6 @@ constexpr ErrorCode error_codes[] = {
     {"#NAME?", 29}, {"#NUM!", 36}, {"#N/A", 42}, {"#GETTING_DATA", 43},
 };
 
-bool parse_digits(std::string_view text, std::size_t& at, std::size_t count, int& out)
-{
-    if (text.size() - at < count)
-        return false;
-    out = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char c = text[at + i];
-        if (c < '0' || c > '9')
-            return false;
-        out = out * 10 + (c - '0');
-    }
-    at += count;
-    return true;
-}
-
-bool is_leap(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int days_in_month(int year, int month)
-{
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap(year) ? 29 : days[month - 1];
-}
-
-// An ISO 8601 date cell value: "2024-03-15", "2024-03-15T14:30:00.000Z" or a time of day
-// alone ("14:30:00"). A zone suffix is ignored: the text is the wall time the sheet shows.
-bool parse_iso_date(std::string_view text, DateSystem system, double& serial)
-{
-    std::size_t at = 0;
-    int year = 0, month = 0, day = 0;
-    bool has_date = false;
-    if (text.size() >= 10 && text[4] == '-') {
-        if (!parse_digits(text, at, 4, year) || text[at++] != '-' || !parse_digits(text, at, 2, month) ||
-            text[at++] != '-' || !parse_digits(text, at, 2, day))
-            return false;
-        if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month))
-            return false;
-        has_date = true;
-        if (at < text.size() && (text[at] == 'T' || text[at] == 't' || text[at] == ' '))
-            ++at;
-    } else if (!text.empty() && text[0] == 'T') {
-        ++at;
-    }
-
-    double seconds = 0;
-    if (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-        int hour = 0, minute = 0, second = 0;
-        if (!parse_digits(text, at, 2, hour) || at >= text.size() || text[at++] != ':' ||
-            !parse_digits(text, at, 2, minute))
-            return false;
-        if (at < text.size() && text[at] == ':' && (++at, !parse_digits(text, at, 2, second)))
-            return false;
-        if (hour > 23 || minute > 59 || second > 59)
-            return false;
-        seconds = hour * 3600.0 + minute * 60.0 + second;
-        if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
-            ++at;
-            double scale = 0.1;
-            const std::size_t digits_from = at;
-            while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-                seconds += (text[at] - '0') * scale;
-                scale /= 10;
-                ++at;
-            }
-            if (at == digits_from)
-                return false;
-        }
-    } else if (!has_date) {
-        return false;
-    }
-
-    if (at < text.size()) {
-        const std::string_view zone = text.substr(at);
-        const bool utc = zone == "Z" || zone == "z";
-        const bool offset = (zone[0] == '+' || zone[0] == '-') &&
-                            (zone.size() == 3 || zone.size() == 5 || (zone.size() == 6 && zone[3] == ':'));
-        if (!utc && !offset)
-            return false;
-    }
-
-    serial = has_date ? date_to_serial(year, month, day, seconds, system) : seconds / 86400.0;
-    return true;
-}
-
 } // namespace
 
 std::string cell_name(std::size_t row, std::size_t column)
@@ -354,8 +268,10 @@ private:
             entry.number = known->code;
         } else if (type == "d") {
             const std::string_view value = trimmed(value_text);
-            if (!parse_iso_date(value, system_, entry.number))
+            const std::optional<double> serial = parse_iso_date(value, system_);
+            if (!serial)
                 fail_cell(row, column, " 的日期“" + std::string(value) + "”无法识别，文件可能已损坏");
+            entry.number = *serial;
             entry.type = CellType::date;
         } else {
             fail_cell(row, column, " 的类型“" + std::string(type) + "”无法识别，文件可能已损坏");

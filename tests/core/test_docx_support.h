@@ -1,17 +1,18 @@
 #pragma once
 // Shared by the document, substitution and batch tests: temporary folders, small packages
-// written straight with libzip (not through the code under test), workbooks written with
-// libxlsxwriter, and a Ui that records what it is given.
+// (tests/support/package_builder.h), workbooks written with libxlsxwriter, and a Ui that
+// records what it is given.
 
+#include "batch/prompts.h"
 #include "batch/ui.h"
 #include "test_temp_dir.h"
 #include "office/platform.h"
 #include "office/zip_reader.h"
+#include "tests/support/package_builder.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <xlsxwriter.h>
-#include <zip.h>
 
 #include <atomic>
 #include <csignal>
@@ -52,22 +53,11 @@ inline void write_file(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-using Parts = std::vector<std::pair<std::string, std::string>>;
-
-// Writes a zip package of parts in the given order, deflated at level (0 stores them).
+// Writes a zip package of parts in the given order, deflated at level (0 stores them): the
+// document tests' name for write_package.
 inline void write_zip(const std::string& path, const Parts& parts, int level = 6)
 {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const auto& [name, bytes] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        ASSERT_GE(index, 0);
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                                 level ? ZIP_CM_DEFLATE : ZIP_CM_STORE, static_cast<zip_uint32_t>(level));
-    }
-    ASSERT_EQ(zip_close(archive), 0);
+    write_package(path, parts, level);
 }
 
 inline constexpr const char* word_ns = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -194,8 +184,8 @@ private:
 struct RecordingUi : Ui {
     std::string pane;
     std::vector<std::string> diagnostics;
-    std::string word = "请选择 Word 文件路径";
-    std::string excel = "请选择 Excel 文件路径";
+    std::string word{word_prompt};
+    std::string excel{excel_prompt};
     std::string format = "yyyy年mm月dd日";
 
     void append(std::string_view text) override { pane.append(text); }

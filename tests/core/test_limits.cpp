@@ -1,15 +1,16 @@
 // Hostile packages: parts that inflate far beyond any real document, millions of tiny elements,
 // deep nesting, references outside the grid. Each must end with a clear message, in bounded time
 // and memory. Every case runs in a child process, whose peak memory the parent reads back.
-// Also here, in a child of its own for a fresh heap: the large pages the programs ask for.
 
+#include "batch/substitution.h"
 #include "batch/table_reader.h"
 #include "office/docx_document.h"
 #include "office/failure.h"
 #include "office/platform.h"
-#include "batch/substitution.h"
 #include "test_docx_support.h"
+#include "test_xlsx_support.h"
 
+#include <bzlib.h>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -17,10 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace vandrel::test {
 namespace {
@@ -89,142 +88,67 @@ Outcome isolated(const std::function<std::string()>& body)
     return out;
 }
 
-// A part produced piece by piece as libzip deflates it, so that a test never holds it whole.
-struct Generated {
+// The entry of a part compressed with bzip2, which the zip writer does not offer; the checksum
+// and size come from a deflated entry of the same content.
+office::ZipEntry bzip2_entry(const std::string& name, const std::string& content)
+{
+    office::ZipEntry entry = package_entry(name, content, 1);
+    entry.method = ZIP_CM_BZIP2;
+    entry.data.resize(content.size() + content.size() / 100 + 600);
+    auto size = static_cast<unsigned>(entry.data.size());
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(entry.data.data(), &size, const_cast<char*>(content.data()),
+                                       static_cast<unsigned>(content.size()), 1, 0, 0),
+              BZ_OK);
+    entry.data.resize(size);
+    return entry;
+}
+
+// A part made of filler repeated between head and tail.
+struct Repeated {
     std::string head;
     std::string filler;
-    std::size_t repeat = 0;
+    std::size_t count = 0;
     std::string tail;
-    std::size_t at = 0;
-
-    std::size_t size() const { return head.size() + filler.size() * repeat + tail.size(); }
-    std::size_t read(char* out, std::size_t len)
-    {
-        std::size_t done = 0;
-        while (done < len && at < size()) {
-            const std::size_t body_end = head.size() + filler.size() * repeat;
-            if (at < head.size()) {
-                const std::size_t n = std::min(len - done, head.size() - at);
-                std::memcpy(out + done, head.data() + at, n);
-                done += n;
-                at += n;
-            } else if (at < body_end) {
-                const std::size_t offset = (at - head.size()) % filler.size();
-                const std::size_t n = std::min({len - done, filler.size() - offset, body_end - at});
-                std::memcpy(out + done, filler.data() + offset, n);
-                done += n;
-                at += n;
-            } else {
-                const std::size_t n = std::min(len - done, size() - at);
-                std::memcpy(out + done, tail.data() + (at - body_end), n);
-                done += n;
-                at += n;
-            }
-        }
-        return done;
-    }
 };
 
-zip_int64_t generated_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+// Writes parts to path with the part big_name made from big, deflated at level 1 or compressed
+// with bzip2; the big content is dropped again before the case runs.
+void write_with_big_part(const std::string& path, const Parts& parts, const std::string& big_name,
+                         const Repeated& big, bool bzip2)
 {
-    auto* part = static_cast<Generated*>(state);
-    switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-        part->at = 0;
-        return 0;
-    case ZIP_SOURCE_READ:
-        return static_cast<zip_int64_t>(part->read(static_cast<char*>(data), static_cast<std::size_t>(len)));
-    case ZIP_SOURCE_CLOSE:
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->size = part->size();
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-        return 2 * sizeof(int);
-    case ZIP_SOURCE_FREE:
-        return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-        return -1;
-    }
-}
-
-// Writes parts, and big (generated) under big_name compressed with method.
-void write_with_generated(const std::string& path, const Parts& parts, const std::string& big_name, Generated big,
-                          zip_int32_t method = ZIP_CM_DEFLATE)
-{
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
+    std::string content;
+    content.reserve(big.head.size() + big.filler.size() * big.count + big.tail.size());
+    content += big.head;
+    for (std::size_t i = 0; i < big.count; ++i)
+        content += big.filler;
+    content += big.tail;
+    std::vector<office::ZipEntry> entries;
     for (const auto& [name, bytes] : parts) {
-        if (name == big_name)
-            continue;
-        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
+        if (name != big_name)
+            entries.push_back(package_entry(name, bytes));
+        else
+            entries.push_back(bzip2 ? bzip2_entry(name, content) : package_entry(name, content, 1));
     }
-    zip_source_t* source = zip_source_function(archive, generated_source, &big);
-    const zip_int64_t index = zip_file_add(archive, big_name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    ASSERT_GE(index, 0);
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 1);
-    ASSERT_EQ(zip_close(archive), 0);
+    write_entries(path, entries);
 }
 
-constexpr const char* sheet_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string sheet_ns{main_ns};
 
-// The parts of a workbook whose one sheet "替换信息" is sheet_xml.
-Parts workbook_parts(const std::string& sheet_xml, const std::string& strings_xml = "",
-                     const std::string& styles_xml = "")
+// The two cell formats of these workbooks, General and a date: style 2 is missing.
+const std::string two_styles = std::string("<styleSheet xmlns=\"") + sheet_ns +
+                               "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+
+// A workbook whose one sheet "替换信息" is sheet_xml, with the shared strings strings (si
+// elements).
+Parts workbook_parts(const std::string& sheet_xml, const std::string& strings = "<si><t>甲</t></si>")
 {
-    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    Parts parts = {
-        {"[Content_Types].xml",
-         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-         "<Override PartName=\"/xl/workbook.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
-        {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                        "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                        "</Relationships>"},
-        {"xl/workbook.xml", std::string("<workbook xmlns=\"") + sheet_ns + "\" xmlns:r=\"" + rel +
-                                "\"><sheets><sheet name=\"替换信息\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-         "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-         "<Relationship Id=\"rId3\" Type=\"" + rel + "/styles\" Target=\"styles.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml", sheet_xml},
-        {"xl/sharedStrings.xml", strings_xml.empty() ? std::string("<sst xmlns=\"") + sheet_ns + "\"><si><t>甲</t></si></sst>"
-                                                     : strings_xml},
-        {"xl/styles.xml", styles_xml.empty() ? std::string("<styleSheet xmlns=\"") + sheet_ns +
-                                                   "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"
-                                             : styles_xml},
-    };
-    return parts;
+    const Package parts = workbook_package({{"替换信息", sheet_xml}}, strings, false, two_styles);
+    return Parts(parts.begin(), parts.end());
 }
-
-std::string sheet_of(const std::string& rows)
-{
-    return std::string("<worksheet xmlns=\"") + sheet_ns + "\"><sheetData>" + rows + "</sheetData></worksheet>";
-}
-
-struct QuietUi : Ui {
-    void append(std::string_view) override {}
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override { return "yyyy-mm-dd"; }
-    void diagnostic(std::string_view) override {}
-};
 
 std::string read_table(const std::string& path)
 {
-    QuietUi ui;
+    FakeUi ui;
     try {
         getExcelData(ui, path, "替换信息");
         return "";
@@ -236,7 +160,7 @@ std::string read_table(const std::string& path)
 // Opens, fills, saves and reopens a template; "" when all of it works.
 std::string fill_template(const std::string& path)
 {
-    QuietUi ui;
+    FakeUi ui;
     try {
         office::DocxDocument doc = office::DocxDocument::open(path);
         replace_dict row;
@@ -276,34 +200,35 @@ TEST_F(Limits, BombsAreRefusedBeforeTheyFillMemory)
         const char* name;
         bool workbook;
         std::string part;
-        Generated content;
-        zip_int32_t method;
+        Repeated content;
+        bool bzip2;
         const char* message;
     };
     std::vector<Case> cases = {
-        {"document.xml of 70 MB", false, "word/document.xml", {document_head, " ", 70 * mib, document_tail}, ZIP_CM_DEFLATE,
+        {"document.xml of 70 MB", false, "word/document.xml", {document_head, " ", 70 * mib, document_tail}, false,
          "部件 word/document.xml 解压后过大（超过 64 MB），文件可能已损坏："},
         {"styles of 70 MB", true, "xl/styles.xml",
-         {std::string("<styleSheet xmlns=\"") + sheet_ns + "\">", " ", 70 * mib, "</styleSheet>"}, ZIP_CM_DEFLATE,
+         {std::string("<styleSheet xmlns=\"") + sheet_ns + "\">", " ", 70 * mib, "</styleSheet>"}, false,
          "部件 xl/styles.xml 解压后过大（超过 64 MB），文件可能已损坏："},
         {"sheet of 600 MB of empty rows", true, "xl/worksheets/sheet1.xml",
          {std::string("<worksheet xmlns=\"") + sheet_ns + "\"><sheetData>", "<row/>", 100 * mib, "</sheetData></worksheet>"},
-         ZIP_CM_DEFLATE, "部件 xl/worksheets/sheet1.xml 解压后过大（超过 512 MB）"},
+         false, "部件 xl/worksheets/sheet1.xml 解压后过大（超过 512 MB）"},
         {"sheet of 1 GB of rows", true, "xl/worksheets/sheet1.xml",
          {std::string("<worksheet xmlns=\"") + sheet_ns + "\"><sheetData>", "<row></row>", 100 * mib, "</sheetData></worksheet>"},
-         ZIP_CM_DEFLATE, "行数超过 1048576"},
+         false, "行数超过 1048576"},
         {"sheet of 600 MB of spaces", true, "xl/worksheets/sheet1.xml",
          {std::string("<worksheet xmlns=\"") + sheet_ns + "\"><sheetData>", "          ", 60 * mib, "</sheetData></worksheet>"},
-         ZIP_CM_DEFLATE, "部件 xl/worksheets/sheet1.xml 解压后过大（超过 512 MB）"},
+         false, "部件 xl/worksheets/sheet1.xml 解压后过大（超过 512 MB）"},
     };
-    if (zip_compression_method_supported(ZIP_CM_BZIP2, 1))
+    // The reader is libzip, which may have been built without bzip2.
+    if (zip_compression_method_supported(ZIP_CM_BZIP2, 0))
         cases.push_back({"bzip2 document.xml", false, "word/document.xml", {document_head, " ", 40 * mib, document_tail},
-                         ZIP_CM_BZIP2, "部件 word/document.xml 解压后的大小远超压缩数据所能容纳的（压缩炸弹），文件可能已损坏："});
+                         true, "部件 word/document.xml 解压后的大小远超压缩数据所能容纳的（压缩炸弹），文件可能已损坏："});
 
     for (auto& c : cases) {
         const std::string path = dir.file(std::string(c.name) + (c.workbook ? ".xlsx" : ".docx"));
-        const Parts parts = c.workbook ? workbook_parts(sheet_of("")) : minimal_docx(document_xml(""));
-        write_with_generated(path, parts, c.part, c.content, c.method);
+        const Parts parts = c.workbook ? workbook_parts(worksheet("")) : minimal_docx(document_xml(""));
+        write_with_big_part(path, parts, c.part, c.content, c.bzip2);
         EXPECT_LT(fs::file_size(office::u8path(path)), 8 * mib) << c.name;
         const Outcome out = isolated([&] { return c.workbook ? read_table(path) : fill_template(path); });
         EXPECT_TRUE(out.exited) << c.name;
@@ -346,19 +271,18 @@ TEST_F(Limits, ManyTinyAndDeeplyNestedElements)
                       repeat("<w:customXml>", 1900) + repeat("</w:customXml>", 1900) + "</w:tc></w:tr></w:tbl>" + document_tail),
          "", 300},
         {"a million nested runs in an inline string", true,
-         workbook_parts(sheet_of("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + repeat("<r>", million) + "<t>x</t>" +
+         workbook_parts(worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + repeat("<r>", million) + "<t>x</t>" +
                                  repeat("</r>", million) + "</is></c></row>")),
          "", 900},
         {"a million nested elements in a shared string", true,
-         workbook_parts(sheet_of("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
-                        std::string("<sst xmlns=\"") + sheet_ns + "\"><si>" + repeat("<r>", million) + "<t>x</t>" +
-                            repeat("</r>", million) + "</si></sst>"),
+         workbook_parts(worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+                        "<si>" + repeat("<r>", million) + "<t>x</t>" + repeat("</r>", million) + "</si>"),
          "", 900},
         {"a million nested elements in a row", true,
-         workbook_parts(sheet_of("<row r=\"1\">" + repeat("<x>", million) + repeat("</x>", million) + "</row>")), "", 900},
+         workbook_parts(worksheet("<row r=\"1\">" + repeat("<x>", million) + repeat("</x>", million) + "</row>")), "", 900},
         {"9 million empty shared strings", true,
-         workbook_parts(sheet_of("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
-                        std::string("<sst xmlns=\"") + sheet_ns + "\">" + repeat("<si/>", 9 * million) + "</sst>"),
+         workbook_parts(worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+                        repeat("<si/>", 9 * million)),
          "", 900},
     };
     for (const auto& c : cases) {
@@ -408,7 +332,7 @@ TEST_F(Limits, ReferencesOutsideTheGridAndMissingStyles)
     };
     for (const auto& c : cases) {
         const std::string path = dir.file("refs.xlsx");
-        write_zip(path, workbook_parts(sheet_of(c.rows)));
+        write_zip(path, workbook_parts(worksheet(c.rows)));
         const std::string message = read_table(path);
         if (*c.message) {
             EXPECT_NE(message.find(c.message), std::string::npos) << c.rows << "\n" << message;

@@ -1,15 +1,17 @@
 #pragma once
 // Helpers for the workbook tests: a temporary folder, fixtures copied into it, small workbook
-// packages written from XML text, and a Ui that answers with a chosen date format.
+// packages written from XML text, cells shown as short texts, and a Ui that answers with a
+// chosen date format.
 
 #include "batch/ui.h"
 #include "office/failure.h"
+#include "office/xlsx_sheet.h"
 #include "test_temp_dir.h"
-
-#include <zip.h>
+#include "tests/support/package_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -23,20 +25,8 @@ namespace vandrel::test {
 
 namespace fs = std::filesystem;
 
-// Part name -> content.
+// Part name -> content, for write_package.
 using Package = std::map<std::string, std::string>;
-
-inline void write_package(const std::string& path, const Package& parts)
-{
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr) << "zip_open " << error;
-    for (const auto& [name, content] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
 
 inline constexpr std::string_view main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
@@ -111,6 +101,40 @@ inline Package workbook_package(const std::vector<std::pair<std::string, std::st
 inline Package single_sheet(std::string_view rows, std::string_view shared_strings = "", bool date1904 = false)
 {
     return workbook_package({{"替换信息", worksheet(rows)}}, shared_strings, date1904);
+}
+
+// The shortest text that reads back as value, so that expectations can be written as stored.
+inline std::string shortest(double value)
+{
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+// A cell as one line: its type letter and value, so that a whole row compares at once.
+inline std::string show(const office::Cell& cell)
+{
+    using office::CellType;
+    switch (cell.type) {
+    case CellType::empty: return "-";
+    case CellType::text: return "t:" + cell.text;
+    case CellType::number: return "n:" + shortest(cell.number);
+    case CellType::date: return "d:" + shortest(cell.number);
+    case CellType::boolean: return "b:" + shortest(cell.number);
+    case CellType::error: return "e:" + shortest(cell.number);
+    }
+    return "?";
+}
+
+// A row of cells as shown by show.
+using Row = std::vector<std::string>;
+
+// Every cell of row as shown by show, up to the sheet's last column.
+inline Row row_of(const office::Sheet& sheet, std::size_t row)
+{
+    Row out;
+    for (std::size_t c = 0; c < sheet.columns(); ++c)
+        out.push_back(show(sheet.cell(row, c)));
+    return out;
 }
 
 // Answers date_format() with format and counts the calls; records nothing else.
