@@ -3,6 +3,7 @@
 #include "batch/compiled_template.h"
 #include "batch/errors.h"
 #include "batch/output_name.h"
+#include "batch/prompts.h"
 #include "batch/row_pool.h"
 #include "batch/show_info.h"
 #include "batch/substitution.h"
@@ -29,8 +30,6 @@ using office::decimal;
 
 namespace {
 
-constexpr std::string_view word_prompt = "请选择 Word 文件路径";
-constexpr std::string_view excel_prompt = "请选择 Excel 文件路径";
 constexpr const char* sheet_name = "替换信息";
 constexpr std::string_view name_key = "哦名称哦";
 
