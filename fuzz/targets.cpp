@@ -9,6 +9,7 @@
 #include "office/docx_document.h"
 #include "office/failure.h"
 #include "office/platform.h"
+#include "office/zip_reader.h"
 #include "tests/support/package_builder.h"
 
 #include <unistd.h>
@@ -204,11 +205,14 @@ void document(const std::uint8_t* data, std::size_t size)
     } catch (const Failure&) {
         return;
     }
-    // What was saved must open again, with the same main part.
+    // What was saved must open again, with the same main part, and hold the template's entries
+    // under their own names in their order: the main part too, whatever it is called.
     try {
         const office::DocxDocument again = office::DocxDocument::open(out);
         if (again.document_xml() != saved_xml)
             broken("the saved main part reads back differently");
+        if (office::ZipReader(out).names() != office::ZipReader(path).names())
+            broken("the saved package names its entries otherwise than the template");
     } catch (const Failure& e) {
         broken(std::string("a saved document does not open: ") + e.what());
     }

@@ -2,8 +2,10 @@
 
 #include "office/atomic_file.h"
 #include "office/failure.h"
+#include "office/opc_relationships.h"
 #include "office/platform.h"
 #include "office/text.h"
+#include "office/xml_errors.h"
 #include "office/zip_reader.h"
 #include "office/zip_writer.h"
 
@@ -18,8 +20,11 @@ namespace vandrel::office {
 
 namespace {
 
-constexpr std::string_view main_part = "word/document.xml";
-constexpr std::string_view styles_part = "word/styles.xml";
+// The names Word gives the main part and its styles; a package may name others in its
+// relationships.
+constexpr std::string_view usual_main_part = "word/document.xml";
+constexpr std::string_view usual_styles_part = "word/styles.xml";
+constexpr std::string_view workbook_part = "xl/workbook.xml";
 constexpr const char* transitional_ns = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr const char* strict_ns = "http://purl.oclc.org/ooxml/wordprocessingml/main";
 
@@ -60,12 +65,21 @@ struct DocxPackage {
     std::string path;
     // The open package the document came from, or null for parts in memory.
     std::unique_ptr<ZipReader> zip;
+    // The main part's name, and its place among the open package's entries.
+    std::string main_part;
     long long main_index = -1;
     std::time_t main_mtime = 0;
     std::vector<std::pair<std::string, std::string>> parts;
     // Every entry of the open package as it is stored, read once, so that a save copies them
     // from memory (on any thread) instead of from the file; the main part's place stays empty.
     std::vector<ZipEntry> stored;
+
+    bool has(std::string_view name) const
+    {
+        if (zip)
+            return zip->has(name);
+        return std::any_of(parts.begin(), parts.end(), [&](const auto& part) { return part.first == name; });
+    }
 
     std::string read(std::string_view name) const
     {
@@ -75,6 +89,34 @@ struct DocxPackage {
             if (part == name)
                 return bytes;
         throw Failure("文档缺少部件 " + std::string(name));
+    }
+
+    // The part that source_part's relationship of that kind leads to, when the package holds
+    // it; otherwise fallback. Relationships that cannot be read lead nowhere: Word's own names
+    // serve then, as they do for every package that Word wrote.
+    std::string related_part(const std::string& source_part, std::string_view kind, std::string_view fallback) const
+    {
+        const std::string rels = relationships_part(source_part);
+        if (!has(rels))
+            return std::string(fallback);
+        pugi::xml_document xml;
+        try {
+            const std::string bytes = zip ? zip->read_tree_part(rels) : read(rels);
+            if (!xml.load_buffer(bytes.data(), bytes.size()))
+                return std::string(fallback);
+        } catch (const Failure&) {
+            return std::string(fallback);
+        }
+        const std::vector<Relationship> relationships = relationships_in(xml.document_element(), source_part);
+        const Relationship* related = find_relationship(relationships, kind);
+        return related && has(related->target) ? related->target : std::string(fallback);
+    }
+
+    // The target of the package's officeDocument relationship, or word/document.xml when the
+    // package does not hold that target.
+    std::string find_main_part() const
+    {
+        return related_part("", "officeDocument", usual_main_part);
     }
 };
 
@@ -218,11 +260,16 @@ DocxDocument DocxDocument::open(const std::string& path)
         throw;
     }
     const ZipReader& zip = *package->zip;
-    package->main_index = zip.index_of(main_part);
-    if (package->main_index < 0) {
-        if (zip.has("xl/workbook.xml"))
+    package->main_part = package->find_main_part();
+    package->main_index = zip.index_of(package->main_part);
+    if (package->main_index < 0 || package->main_part == workbook_part) {
+        if (zip.has(workbook_part))
             throw Failure("不是 Word 文档：" + path + "（这是一个 Excel 工作簿，只是扩展名为 .docx）");
-        throw Failure("不是 Word 文档：" + path + "（包中没有正文部件 word/document.xml）");
+        if (zip.has(windows_name(package->main_part)))
+            throw Failure("Word 文档无法读取：" + path + "（包中各部件的名称用的是 Windows 式的反斜杠，如 " +
+                          windows_name(package->main_part) +
+                          "，这是写出它的程序的错误；请在 Word 或 WPS 中打开它并重新保存后再使用）");
+        throw Failure("不是 Word 文档：" + path + "（包中没有正文部件 " + package->main_part + "）");
     }
     const auto main_index = static_cast<std::size_t>(package->main_index);
     package->main_mtime = zip.modified(main_index);
@@ -236,7 +283,7 @@ DocxDocument DocxDocument::open(const std::string& path)
     }
 
     DocxDocument doc;
-    doc.parse(zip.read_tree_part(main_part), path);
+    doc.parse(zip.read_tree_part(package->main_part), path, package->main_part);
     doc.package_ = std::move(package);
     return doc;
 }
@@ -246,19 +293,20 @@ DocxDocument DocxDocument::from_parts(std::vector<std::pair<std::string, std::st
     auto package = std::make_shared<DocxPackage>();
     package->main_mtime = std::time(nullptr);
     package->parts = std::move(parts);
+    package->main_part = package->find_main_part();
     DocxDocument doc;
-    doc.parse(package->read(main_part), "新建文档");
+    doc.parse(package->read(package->main_part), "新建文档", package->main_part);
     doc.package_ = std::move(package);
     return doc;
 }
 
-void DocxDocument::parse(std::string_view xml, const std::string& what)
+void DocxDocument::parse(std::string_view xml, const std::string& what, const std::string& part)
 {
     xml_ = std::make_unique<pugi::xml_document>();
     const pugi::xml_parse_result result = xml_->load_buffer(xml.data(), xml.size(), parse_options);
     if (!result)
-        throw Failure("Word 文档已损坏：" + what + "（word/document.xml 不是有效的 XML，第 " +
-                      decimal_signed(result.offset) + " 字节处：" + result.description() + "）");
+        throw Failure("Word 文档已损坏：" + what + "（" + part + " 不是有效的 XML，第 " +
+                      decimal_signed(result.offset) + " 字节处：" + std::string(xml_error_text(result.status)) + "）");
 
     // Removing a subtree (a cell rewritten) recurses once per level; no real document comes
     // near this depth, and a hostile one would exhaust the command thread's stack.
@@ -267,7 +315,7 @@ void DocxDocument::parse(std::string_view xml, const std::string& what)
         if (n.first_child()) {
             n = n.first_child();
             if (++depth > max_nesting)
-                throw Failure("Word 文档已损坏：" + what + "（word/document.xml 的元素嵌套超过 " +
+                throw Failure("Word 文档已损坏：" + what + "（" + part + " 的元素嵌套超过 " +
                               decimal(max_nesting) + " 层）");
             continue;
         }
@@ -291,10 +339,10 @@ void DocxDocument::parse(std::string_view xml, const std::string& what)
     const pugi::xml_node root = xml_->document_element();
     std::string prefix;
     if (!word_prefix(root, prefix))
-        throw Failure("不是 Word 文档：" + what + "（word/document.xml 不是 Word 正文）");
+        throw Failure("不是 Word 文档：" + what + "（" + part + " 不是 Word 正文）");
     names_ = std::make_shared<const WordNames>(prefix);
     if (!child(root, names_->body))
-        throw Failure("Word 文档已损坏：" + what + "（word/document.xml 中没有正文 w:body）");
+        throw Failure("Word 文档已损坏：" + what + "（" + part + " 中没有正文 w:body）");
 }
 
 DocxDocument DocxDocument::clone() const
@@ -459,9 +507,10 @@ pugi::xml_node DocxDocument::append_table(std::size_t rows, std::size_t columns,
 void DocxDocument::set_table_style(pugi::xml_node table, std::string_view style_name)
 {
     pugi::xml_document styles;
+    const std::string styles_part = package_->related_part(package_->main_part, "styles", usual_styles_part);
     const std::string bytes = package_->read(styles_part);
     if (!styles.load_buffer(bytes.data(), bytes.size(), parse_options))
-        throw Failure("文档的样式部件 word/styles.xml 已损坏");
+        throw Failure("文档的样式部件 " + styles_part + " 已损坏");
     const pugi::xml_node root = styles.document_element();
     std::string prefix = "w:";
     word_prefix(root, prefix);
@@ -583,7 +632,7 @@ void DocxDocument::package_with(std::string_view main_xml, ZipLayout& out) const
         // One main entry per thread, so that its buffer is reused from document to document;
         // it is copied into the layout, which outlives the next document of the thread.
         thread_local ZipEntry main;
-        deflate_into(main, main_part, main_xml, compression_level, package_->main_mtime);
+        deflate_into(main, package_->main_part, main_xml, compression_level, package_->main_mtime);
         ZipWriter writer(std::move(out));
         for (std::size_t i = 0; i < package_->stored.size(); ++i) {
             if (static_cast<long long>(i) == package_->main_index)
@@ -598,7 +647,7 @@ void DocxDocument::package_with(std::string_view main_xml, ZipLayout& out) const
     fresh.reserve(package_->parts.size());
     ZipWriter writer(std::move(out));
     for (const auto& [name, part] : package_->parts)
-        writer.add(fresh.emplace_back(deflated_entry(name, name == main_part ? main_xml : std::string_view(part),
+        writer.add(fresh.emplace_back(deflated_entry(name, name == package_->main_part ? main_xml : std::string_view(part),
                                                      compression_level, package_->main_mtime)));
     out = writer.finish_layout();
 }

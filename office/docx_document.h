@@ -1,6 +1,8 @@
 #pragma once
-// A Word document (.docx): the package, and its main part word/document.xml as an editable tree.
-// Only the main part is ever written anew; every other part is carried over byte for byte.
+// A Word document (.docx): the package, and its main part as an editable tree. The main part is
+// the one the package's officeDocument relationship names (word/document.xml as Word writes it,
+// word/document2.xml from Word for the web); only it is ever written anew, under its own name,
+// and every other part is carried over byte for byte.
 
 #include <pugixml.hpp>
 
@@ -25,8 +27,8 @@ public:
     // Opens the package at path (UTF-8) and parses its main part. The package stays open, for
     // the raw copies a save makes, until this document and all its clones are gone.
     static DocxDocument open(const std::string& path);
-    // A new document made of package parts held in memory (name, bytes), one of them
-    // word/document.xml; a save deflates them all.
+    // A new document made of package parts held in memory (name, bytes), one of them the main
+    // part; a save deflates them all.
     static DocxDocument from_parts(std::vector<std::pair<std::string, std::string>> parts);
 
     DocxDocument(DocxDocument&&) noexcept;
@@ -69,7 +71,7 @@ public:
     pugi::xml_node append_run(pugi::xml_node paragraph, std::string_view text);
     // Appends a table of rows x columns, of equal column widths that add up to width_twips.
     pugi::xml_node append_table(std::size_t rows, std::size_t columns, int width_twips);
-    // Gives table the table style named style_name in word/styles.xml.
+    // Gives table the table style named style_name in the main part's styles (word/styles.xml).
     void set_table_style(pugi::xml_node table, std::string_view style_name);
     // The w:tc at row and column of a table without merged cells.
     pugi::xml_node cell(pugi::xml_node table, std::size_t row, std::size_t column) const;
@@ -97,7 +99,8 @@ public:
 
 private:
     DocxDocument();
-    void parse(std::string_view xml, const std::string& what);
+    // Parses xml, the main part called part; failures name the document as what.
+    void parse(std::string_view xml, const std::string& what, const std::string& part);
 
     std::shared_ptr<const DocxPackage> package_;
     std::unique_ptr<pugi::xml_document> xml_;

@@ -3,6 +3,8 @@
 // the part, element names without their namespace prefix, and the relationships that lead from
 // one part to the next.
 
+#include "office/opc_relationships.h"
+#include "office/xml_names.h"
 #include "office/zip_reader.h"
 
 #include <pugixml.hpp>
@@ -33,32 +35,8 @@ void load_xml_part(const ZipReader& package, const std::string& name, XmlPart& o
 std::string malformed_part_message(const std::string& path, const std::string& part, pugi::xml_parse_status status,
                                    std::ptrdiff_t offset);
 
-// An element's name without its namespace prefix: writers may prefix SpreadsheetML elements
-// (x:row) or not.
-std::string_view local_name(pugi::xml_node node);
-// Whether node is an element with that local name.
-bool is_element(pugi::xml_node node, std::string_view local);
-// The first child element with that local name, or an empty node.
-pugi::xml_node child_element(pugi::xml_node node, std::string_view local);
-// The attribute whose name is prefix:local for any prefix (r:id), or an empty attribute.
-pugi::xml_attribute prefixed_attribute(pugi::xml_node node, std::string_view local);
-
-struct Relationship {
-    std::string id;
-    // The type URI's last segment ("worksheet", "sharedStrings", "officeDocument"), which is
-    // the same in the transitional and the strict namespaces.
-    std::string kind;
-    // The target as a part name of the package (no leading slash), or the raw target when
-    // external.
-    std::string target;
-    bool external = false;
-};
-
 // The relationships of source_part ("" for the package itself); none when it has no
 // relationship part.
 std::vector<Relationship> read_relationships(const ZipReader& package, const std::string& source_part);
-
-// The part name that target (relative to source_part, or absolute with a leading slash) names.
-std::string resolve_target(const std::string& source_part, std::string_view target);
 
 } // namespace vandrel::office

@@ -21,14 +21,6 @@ const std::string& refuse_compound_file(const std::string& path)
     return path;
 }
 
-const Relationship* find_kind(const std::vector<Relationship>& relationships, std::string_view kind)
-{
-    for (const auto& relationship : relationships)
-        if (!relationship.external && relationship.kind == kind)
-            return &relationship;
-    return nullptr;
-}
-
 bool starts_with(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
@@ -45,6 +37,9 @@ bool ends_with(std::string_view text, std::string_view suffix)
     if (starts_with(main_part, "word/") || package.has("word/document.xml"))
         throw Failure("文件不是 Excel 工作簿，而是 Word 文档（可能只是扩展名被改成了 .xlsx）。请选择 .xlsx 格式的 Excel 工作簿：" +
                       path);
+    if (package.has(windows_name(main_part)))
+        throw Failure("文件无法读取：包中各部件的名称用的是 Windows 式的反斜杠（如 " + windows_name(main_part) +
+                      "），这是写出它的程序的错误。请在 Excel 或 WPS 中打开它并重新保存后再选择：" + path);
     if (ends_with(main_part, ".bin"))
         throw Failure("文件是 Excel 二进制工作簿（.xlsb），本工具只能读取 .xlsx。请在 Excel 中“另存为” Excel 工作簿（*.xlsx）后再选择：" +
                       path);
@@ -73,7 +68,7 @@ Workbook::Workbook(const std::string& path)
     : package_(refuse_compound_file(path))
 {
     const std::vector<Relationship> package_relationships = read_relationships(package_, "");
-    const Relationship* main = find_kind(package_relationships, "officeDocument");
+    const Relationship* main = find_relationship(package_relationships, "officeDocument");
     workbook_part_ = main ? main->target : std::string("xl/workbook.xml");
     if (!package_.has(workbook_part_) || ends_with(workbook_part_, ".bin"))
         refuse_other_package(package_, workbook_part_);
@@ -131,8 +126,8 @@ Sheet Workbook::sheet(std::string_view name) const
     if (target->kind != "worksheet")
         throw Failure("“" + entry->name + "”不是普通工作表（可能是图表或对话框工作表），无法读取其中的单元格：" + path());
 
-    return Sheet(package_, entry->name, target->target, read_shared_strings(package_, find_kind(relationships_, "sharedStrings")),
-                 read_styles(package_, find_kind(relationships_, "styles")), date_system_);
+    return Sheet(package_, entry->name, target->target, read_shared_strings(package_, find_relationship(relationships_, "sharedStrings")),
+                 read_styles(package_, find_relationship(relationships_, "styles")), date_system_);
 }
 
 } // namespace vandrel::office

@@ -3,6 +3,7 @@
 #include "office/failure.h"
 #include "office/platform.h"
 #include "office/text.h"
+#include "office/zip_errors.h"
 
 #include <zip.h>
 
@@ -14,13 +15,10 @@ namespace vandrel::office {
 
 namespace {
 
-std::string zip_error_text(int code)
+// What the zip library says went wrong, in Chinese.
+std::string error_text(const zip_error_t* error)
 {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
+    return std::string(zip_error_text(zip_error_code_zip(error)));
 }
 
 std::string megabytes(std::size_t bytes)
@@ -77,12 +75,12 @@ ZipReader::ZipReader(const std::string& path) : path_(path)
             throw Failure("文件不存在：" + path);
         case ZIP_ER_OPEN:
         case ZIP_ER_READ:
-            throw Failure("文件无法读取：" + path + "（" + zip_error_text(code) + "）");
+            throw Failure("文件无法读取：" + path + "（" + std::string(zip_error_text(code)) + "）");
         case ZIP_ER_NOZIP:
         case ZIP_ER_INCONS:
             throw Failure("文件已损坏或不是 Office 文件（不是有效的 zip 包）：" + path);
         default:
-            throw Failure("文件无法打开：" + path + "（" + zip_error_text(code) + "）");
+            throw Failure("文件无法打开：" + path + "（" + std::string(zip_error_text(code)) + "）");
         }
     }
 }
@@ -127,7 +125,7 @@ ZipReader::Stream::Stream(const ZipReader& package, std::string_view name) : pac
         throw Failure("文件缺少部件 " + name_ + "：" + package.path());
     file_ = zip_fopen_index(package.archive_, static_cast<zip_uint64_t>(index), 0);
     if (!file_)
-        throw Failure("部件 " + name_ + " 无法读取：" + package.path() + "（" + zip_strerror(package.archive_) + "）");
+        throw Failure("部件 " + name_ + " 无法读取：" + package.path() + "（" + error_text(zip_get_error(package.archive_)) + "）");
     declared_ = declared(package.archive_, static_cast<std::uint64_t>(index)).size;
 }
 
@@ -140,7 +138,7 @@ std::size_t ZipReader::Stream::read(char* out, std::size_t size)
 {
     const zip_int64_t n = zip_fread(file_, out, size);
     if (n < 0)
-        throw Failure("部件 " + name_ + " 已损坏：" + package_.path() + "（" + zip_file_strerror(file_) + "）");
+        throw Failure("部件 " + name_ + " 已损坏：" + package_.path() + "（" + error_text(zip_file_get_error(file_)) + "）");
     return static_cast<std::size_t>(n);
 }
 
@@ -188,7 +186,7 @@ ZipEntry ZipReader::stored(std::size_t index) const
     };
     zip_stat_t st;
     if (zip_stat_index(archive_, index, ZIP_FL_ENC_RAW, &st) != 0)
-        unreadable("", zip_strerror(archive_));
+        unreadable("", error_text(zip_get_error(archive_)));
     const zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
     if ((st.valid & needed) != needed)
         unreadable(st.name ? st.name : "", "目录信息不全");
@@ -208,12 +206,12 @@ ZipEntry ZipReader::stored(std::size_t index) const
 
     zip_file_t* file = zip_fopen_index(archive_, index, ZIP_FL_COMPRESSED);
     if (!file)
-        unreadable(e.name, zip_strerror(archive_));
+        unreadable(e.name, error_text(zip_get_error(archive_)));
     char buffer[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
         if (n < 0) {
-            const std::string reason = zip_file_strerror(file);
+            const std::string reason = error_text(zip_file_get_error(file));
             zip_fclose(file);
             unreadable(e.name, reason);
         }
@@ -244,6 +242,13 @@ std::size_t ZipReader::believable_size(std::string_view name) const
     if (d.compressed_size < default_limit / max_ratio)
         size = std::min<std::uint64_t>(size, d.compressed_size * max_ratio + ratio_allowance);
     return static_cast<std::size_t>(size);
+}
+
+std::string windows_name(std::string_view name)
+{
+    std::string out(name);
+    std::replace(out.begin(), out.end(), '/', '\\');
+    return out;
 }
 
 bool is_compound_file(const std::string& path)

@@ -94,6 +94,10 @@ private:
     mutable std::atomic<std::size_t> inflated_{0};
 };
 
+// name with each slash turned into a backslash (xl\workbook.xml): how programs that take zip
+// entry names for Windows paths write them, so that no part is found under its own name.
+std::string windows_name(std::string_view name);
+
 // Whether the file at path (UTF-8) is an OLE compound file: an old binary Word or Excel file, or
 // an Office file protected by a password, which the zip layer would only call "not a zip".
 bool is_compound_file(const std::string& path);

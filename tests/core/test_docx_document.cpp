@@ -390,4 +390,162 @@ TEST(DocxText, FindUnstorable)
         EXPECT_EQ(vandrel::office::find_unstorable(c.text), c.at) << c.text;
 }
 
+// The package relationships of a package whose main part is target; type names the kind.
+std::string package_relationships(const std::string& target, const std::string& type = "officeDocument",
+                                  const std::string& mode = "")
+{
+    return R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+           R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" +
+           type + "\" Target=\"" + target + "\"" + mode + "/></Relationships>";
+}
+
+// A package as Word for the web writes it: its main part word/document2.xml, with the main
+// part's own relationships beside it.
+Parts online_docx(const std::string& body_xml)
+{
+    return {
+        {"[Content_Types].xml", "<Types/>"},
+        {"_rels/.rels", package_relationships("/word/document2.xml")},
+        {"word/document2.xml", document_xml(body_xml)},
+        {"word/_rels/document2.xml.rels", package_relationships("styles.xml", "styles")},
+        {"word/styles.xml", std::string("<w:styles xmlns:w=\"") + word_ns + "\"/>"},
+    };
+}
+
+TEST(DocxMainPart, TheOfficeDocumentRelationshipNamesIt)
+{
+    const Parts usual = {{"word/document.xml", document_xml(paragraph("一"))}};
+    const Parts second = {{"word/document2.xml", document_xml(paragraph("二"))}};
+    const Parts chinese = {{"word/正文.xml", document_xml(paragraph("三"))}};
+    const struct {
+        std::string label;
+        std::string relationships;
+        Parts parts;
+        std::string text;
+    } cases[] = {
+        {"relative target", package_relationships("word/document2.xml"), second, "二"},
+        {"absolute target", package_relationships("/word/document2.xml"), second, "二"},
+        {"target beside word/document.xml", package_relationships("word/document2.xml"),
+         {usual[0], second[0]}, "二"},
+        {"percent-encoded target", package_relationships("word/%E6%AD%A3%E6%96%87.xml"), chinese, "三"},
+        {"target not in the package", package_relationships("word/document2.xml"), usual, "一"},
+        {"no package relationships", "", usual, "一"},
+        {"malformed package relationships", "<Relationships><Relationship", {usual[0], second[0]}, "一"},
+        {"no officeDocument relationship", package_relationships("word/document2.xml", "styles"),
+         {usual[0], second[0]}, "一"},
+        {"external officeDocument", package_relationships("word/document2.xml", "officeDocument", " TargetMode=\"External\""),
+         {usual[0], second[0]}, "一"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Parts parts = {{"[Content_Types].xml", "<Types/>"}};
+        if (!c.relationships.empty())
+            parts.emplace_back("_rels/.rels", c.relationships);
+        parts.insert(parts.end(), c.parts.begin(), c.parts.end());
+        write_zip(dir.file("t.docx"), parts);
+        const DocxDocument doc = DocxDocument::open(dir.file("t.docx"));
+        EXPECT_EQ(doc.paragraph_text(doc.paragraphs().at(0)), c.text) << c.label;
+    }
+}
+
+TEST(DocxMainPart, IsWrittenBackUnderItsOwnNameAndNothingElseChanges)
+{
+    TempDir dir;
+    const std::string source = dir.file("网页版.docx");
+    const std::string target = dir.file("out.docx");
+    write_zip(source, online_docx(paragraph("尊敬的哦名称哦：")));
+    DocxDocument doc = DocxDocument::open(source);
+    doc.set_run_text(doc.runs(doc.paragraphs().at(0)).at(0), "尊敬的李四：");
+    doc.save(target);
+
+    const auto before = raw_entries(source);
+    const auto after = raw_entries(target);
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(before[i].name, after[i].name);
+        if (before[i].name != "word/document2.xml") {
+            EXPECT_TRUE(before[i].compressed == after[i].compressed) << before[i].name;
+        }
+    }
+    EXPECT_EQ(part(target, "word/document2.xml"), doc.document_xml());
+    EXPECT_NE(doc.document_xml().find("尊敬的李四："), std::string::npos);
+    const DocxDocument reopened = DocxDocument::open(target);
+    EXPECT_EQ(reopened.paragraph_text(reopened.paragraphs().at(0)), "尊敬的李四：");
+}
+
+TEST(DocxMainPart, TableStylesComeFromTheMainPartsOwnStylesPart)
+{
+    const auto styles = [](const std::string& id) {
+        return std::string("<w:styles xmlns:w=\"") + word_ns + "\"><w:style w:type=\"table\" w:styleId=\"" + id +
+               "\"><w:name w:val=\"网格表\"/></w:style></w:styles>";
+    };
+    const Parts parts = {
+        {"_rels/.rels", package_relationships("word/main.xml")},
+        {"word/main.xml", document_xml("")},
+        {"word/_rels/main.xml.rels", package_relationships("looks.xml", "styles")},
+        {"word/looks.xml", styles("Own")},
+        // What Word would call the styles, left there to show that the relationship decides.
+        {"word/styles.xml", styles("Usual")},
+    };
+    DocxDocument doc = DocxDocument::from_parts({parts.begin(), parts.end()});
+    const pugi::xml_node table = doc.append_table(1, 1, 1000);
+    doc.set_table_style(table, "网格表");
+    EXPECT_NE(doc.document_xml().find("<w:tblStyle w:val=\"Own\"/>"), std::string::npos) << doc.document_xml();
+}
+
+TEST(DocxMainPart, FailuresNameThePartAndSayWhatIsWrongInChinese)
+{
+    TempDir dir;
+    const std::string mismatched = "<w:document xmlns:w=\"" + std::string(word_ns) + "\"><w:body><w:p></w:body></w:document>";
+    pugi::xml_document probe;
+    const std::ptrdiff_t offset = probe.load_string(mismatched.c_str(), pugi::parse_full | pugi::parse_ws_pcdata).offset;
+    Parts broken = online_docx("");
+    broken[2].second = mismatched;
+    Parts bodiless = online_docx("");
+    bodiless[2].second = "<w:document xmlns:w=\"" + std::string(word_ns) + "\"/>";
+    Parts not_word = online_docx("");
+    not_word[2].second = "<html/>";
+    const struct {
+        std::string name;
+        Parts parts;
+        std::string message;
+    } cases[] = {
+        {"broken.docx", broken,
+         "Word 文档已损坏：{}（word/document2.xml 不是有效的 XML，第 " + std::to_string(offset) +
+             " 字节处：开始标记与结束标记不配对）"},
+        {"bodiless.docx", bodiless, "Word 文档已损坏：{}（word/document2.xml 中没有正文 w:body）"},
+        {"not-word.docx", not_word, "不是 Word 文档：{}（word/document2.xml 不是 Word 正文）"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        write_zip(path, c.parts);
+        std::string expected = c.message;
+        expected.replace(expected.find("{}"), 2, path);
+        EXPECT_EQ(failure_of(path), expected);
+    }
+}
+
+TEST(DocxOpen, WindowsStyleNamesInsideThePackageSayHowToRepairIt)
+{
+    TempDir dir;
+    const std::string path = dir.file("反斜杠.docx");
+    Parts parts;
+    for (auto [name, content] : minimal_docx(document_xml(paragraph("哦名称哦")))) {
+        for (char& c : name)
+            if (c == '/')
+                c = '\\';
+        parts.emplace_back(name, content);
+    }
+    write_zip(path, parts);
+    EXPECT_EQ(failure_of(path), "Word 文档无法读取：" + path +
+                                    "（包中各部件的名称用的是 Windows 式的反斜杠，如 word\\document.xml，"
+                                    "这是写出它的程序的错误；请在 Word 或 WPS 中打开它并重新保存后再使用）");
+
+    // A stray entry of that kind beside a main part under its own name does no harm.
+    parts = minimal_docx(document_xml(paragraph("哦名称哦")));
+    parts.emplace_back("word\\media\\image1.png", "png");
+    write_zip(path, parts);
+    EXPECT_EQ(failure_of(path), "(opened)");
+}
+
 } // namespace

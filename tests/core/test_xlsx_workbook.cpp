@@ -192,4 +192,23 @@ TEST(XlsxFailures, NoSheetOfThatNameListsTheSheets)
     EXPECT_CONTAINS(failure_of([&] { book.sheet("sheet2"); }), "没有名为“sheet2”的工作表");
 }
 
+TEST(XlsxFailures, WindowsStyleNamesInsideThePackageSayHowToRepairIt)
+{
+    TempDir dir;
+    const std::string path = dir.file("反斜杠.xlsx");
+    Package parts;
+    for (const auto& [own_name, content] : single_sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")) {
+        std::string name = own_name;
+        for (char& c : name)
+            if (c == '/')
+                c = '\\';
+        parts[name] = content;
+    }
+    write_package(path, parts);
+    EXPECT_EQ(failure_of([&] { Workbook{path}; }),
+              "文件无法读取：包中各部件的名称用的是 Windows 式的反斜杠（如 xl\\workbook.xml），这是写出它的程序的错误。"
+              "请在 Excel 或 WPS 中打开它并重新保存后再选择：" +
+                  path);
+}
+
 } // namespace
