@@ -93,3 +93,14 @@ compare-outputs: configure
 	@test -n "$(BEFORE)" || { echo "usage: make compare-outputs BEFORE=path/to/vandrel-batch"; exit 2; }
 	cmake --build $(BUILD) -j $(JOBS) --target vandrel-batch
 	/usr/bin/python3 bench/compare_outputs.py $(BEFORE) $(BUILD)/bin/vandrel-batch $(FIXTURES) $(PEERS)
+
+# make corpus  runs this tree's vandrel-batch over every file of CORPUS (../shared/realworld-corpus):
+#            each .docx as a template of keys from its own runs and cells, each .xlsx as a workbook;
+#            lists every file that does not hold, then "N/M files hold" (not part of make test)
+CORPUS ?= ../shared/realworld-corpus
+
+.PHONY: corpus
+
+corpus: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vandrel-batch
+	@scripts/corpus-run --jobs $(JOBS) $(BUILD)/bin/vandrel-batch $(CORPUS)
