@@ -1,7 +1,6 @@
 #include "batch/hints.h"
 
 #include "batch/output_name.h"
-#include "batch/substitution.h"
 #include "office/failure.h"
 #include "office/text.h"
 

@@ -204,6 +204,22 @@ TEST(VandrelBatch, FailureExitsWithOneAndKeepsEarlierDocuments)
     EXPECT_TRUE(no_workbook.out.starts_with("#运行出错：")) << no_workbook.out;
 }
 
+TEST(VandrelBatch, RepeatedNamesAreNumberedAndListed)
+{
+    TempDir dir;
+    write_docx(dir.file("工资条.docx"), paragraph("哦名称哦：哦金额哦"));
+    write_workbook(dir.file("数据.xlsx"), {{"哦名称哦", "哦金额哦"}, {"张三", "1"}, {"李四", "2"}, {"张三", "3"}});
+    const Result r = vandrel_batch(dir, {dir.file("工资条.docx"), dir.file("数据.xlsx")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string hint = "#提示：“哦名称哦”列中有相同的值，为了不互相覆盖，后面的行在文件名后加上了编号："
+                             "“张三”（第 2、4 行）→ 工资条-张三.docx、工资条-张三(2).docx\n";
+    EXPECT_TRUE(r.out.starts_with(hint)) << r.out;
+    EXPECT_TRUE(r.out.ends_with(hint + "#------------程序运行完成---------------\n")) << r.out;
+    EXPECT_NE(r.out.find("#生成新文件：" + dir.file("工资条-张三(2).docx") + "\n"), std::string::npos);
+    EXPECT_EQ(first_paragraph(dir.file("工资条-张三.docx")), "张三：1");
+    EXPECT_EQ(first_paragraph(dir.file("工资条-张三(2).docx")), "张三：3");
+}
+
 TEST(VandrelBatch, HelpVersionAndInstructions)
 {
     TempDir dir;
