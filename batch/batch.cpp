@@ -2,9 +2,12 @@
 
 #include "batch/compiled_template.h"
 #include "batch/errors.h"
+#include "batch/hints.h"
+#include "batch/lock_file.h"
 #include "batch/output_name.h"
 #include "batch/prompts.h"
 #include "batch/row_pool.h"
+#include "batch/run_command.h"
 #include "batch/show_info.h"
 #include "batch/substitution.h"
 #include "batch/table_reader.h"
@@ -31,7 +34,6 @@ using office::decimal;
 namespace {
 
 constexpr const char* sheet_name = "替换信息";
-constexpr std::string_view name_key = "哦名称哦";
 
 // Two batches never write at the same time: a second one waits for the first.
 std::mutex batch_mutex;
@@ -58,12 +60,21 @@ std::string row_line(const replace_dict& row)
     return line + "}";
 }
 
-// A value that XML cannot carry would make a document no word processor opens.
-void check_storable(const replace_dict& row, std::size_t k)
+// A value that XML cannot carry would make a document no word processor opens; one that is
+// never written into the document (its key is not replaced anywhere) does no harm.
+void check_storable(const office::DocxDocument& word_template, const replace_dict& row, std::size_t k)
 {
+    // Found only once a row holds such a value: rare, and it costs a substitution.
+    std::optional<std::vector<char>> written;
+    std::size_t i = 0;
     for (const auto& [key, value] : row) {
         const std::size_t at = office::find_unstorable(value);
+        ++i;
         if (at == std::string::npos)
+            continue;
+        if (!written)
+            written = keys_replaced(word_template, row);
+        if (!(*written)[i - 1])
             continue;
         const auto byte = static_cast<unsigned char>(value[at]);
         const std::string what = byte < 0x80 ? "控制字符 U+" + office::hex4(byte) : "Word 文档不能保存的字符";
@@ -77,7 +88,9 @@ office::DocxDocument open_template(const std::string& word_folder)
     try {
         return office::DocxDocument::open(word_folder);
     } catch (const Failure& e) {
-        throw Failure(std::string("Word 模板无法使用：") + e.what());
+        // Word's lock file beside an open document is no template: say which file is.
+        const std::string lock_file = word_lock_file_message(word_folder);
+        throw Failure(std::string("Word 模板无法使用：") + (lock_file.empty() ? e.what() : lock_file));
     }
 }
 
@@ -136,6 +149,8 @@ struct Job {
     // The finished package, written when the row's turn comes.
     office::ZipLayout package;
     std::exception_ptr error;
+    // Whether the batch's hints are in log (the first row, once its checks passed).
+    bool hinted = false;
 
     // Ready for row index i, keeping the memory of the row it held before.
     void reset(std::size_t i, const replace_dict& next)
@@ -145,12 +160,18 @@ struct Job {
         log.clear();
         new_word.clear();
         error = nullptr;
+        hinted = false;
     }
 };
 
 // What every row reads and no row changes.
 struct Batch {
     OutputNaming naming;
+    // Per row, the "哦名称哦" value its document is named with (numbered where it repeats);
+    // empty without that column.
+    std::vector<std::string> names;
+    // The "提示：" lines shown before the first document and again at the end.
+    std::vector<std::string> hints;
     std::optional<office::DocxDocument> word_template;
     // Why the template cannot be used, told at the first row's turn once its name was checked.
     std::exception_ptr template_error;
@@ -168,8 +189,12 @@ void check_row(Job& job, const Batch& batch)
                       "”的第 1 行没有“哦名称哦”这一列：生成的每个文件都以这一列的值命名，请在第 1 行加上它");
     if (const std::string problem = file_name_problem(batch.naming, *name); !problem.empty())
         throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”不能用作文件名：" + problem);
-    check_storable(*job.row, job.k);
-    job.new_word = output_path(batch.naming, *name);
+    const std::string& numbered = batch.names[job.k - 1];
+    if (numbered != *name)
+        if (const std::string problem = file_name_problem(batch.naming, numbered); !problem.empty())
+            throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”与前面的行相同，加上编号后的文件名“" +
+                          batch.naming.stem + "-" + numbered + ".docx”不能使用：" + problem);
+    job.new_word = output_path(batch.naming, numbered);
 }
 
 // Everything of a row up to the file: substitution and the package in memory. Runs on any
@@ -181,11 +206,14 @@ void make_row(Job& job, const Batch& batch) noexcept
         if (batch.template_error)
             std::rethrow_exception(batch.template_error);
         const office::DocxDocument& word_template = *batch.word_template;
-        // The first row also says which of its keys the template holds only across runs: after
-        // its name was checked, so that a bad name is reported alone.
-        if (job.k == 1)
-            for (const std::string& hint : split_key_hints(word_template, *job.row))
+        check_storable(word_template, *job.row, job.k);
+        // The hints come with the first row, after its checks, so that a bad row is reported
+        // alone.
+        if (job.k == 1) {
+            for (const std::string& hint : batch.hints)
                 show_info(job.log, hint);
+            job.hinted = true;
+        }
         // Each thread keeps its main-part buffer from row to row: no fresh memory per document.
         thread_local std::string xml;
         if (batch.compiled && batch.compiled->fits(*job.row)) {
@@ -249,19 +277,50 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     } catch (...) {
         batch.template_error = std::current_exception();
     }
-    if (batch.word_template && !table.empty())
+    if (batch.word_template && !table.empty()) {
         batch.compiled.emplace(*batch.word_template, table.front());
-    // Rows are made ahead on the pool's threads and committed here in row order. The pool
-    // (declared after them) is gone before the table and the batch are: its threads read both
-    // until they are joined.
-    RowPool<Job> pool(workers, table.size(), [&](Job& job, std::size_t i) {
-        job.reset(i, table[i]);
-        make_row(job, batch);
-    });
-    while (Job* job = pool.next()) {
-        commit_row(ui, *job, table.size());
-        pool.pop();
+        batch.hints = template_hints(*batch.word_template, table.front());
     }
+    if (!table.empty() && table.front().find(name_key)) {
+        std::vector<std::string_view> values;
+        values.reserve(table.size());
+        for (const replace_dict& row : table)
+            values.push_back(*row.find(name_key));
+        batch.names = numbered_names(values);
+        if (std::string hint = repeated_names_hint(batch.naming, values, batch.names); !hint.empty())
+            batch.hints.push_back(std::move(hint));
+    }
+    // Shown again at the end, where they are seen after hundreds of lines.
+    bool hinted = false;
+    const auto repeat_hints = [&] {
+        if (hinted)
+            for (const std::string& hint : batch.hints)
+                show_info(ui, hint);
+    };
+    std::size_t written = 0;
+    try {
+        // Rows are made ahead on the pool's threads and committed here in row order. The pool
+        // (declared after them) is gone before the table and the batch are: its threads read
+        // both until they are joined.
+        RowPool<Job> pool(workers, table.size(), [&](Job& job, std::size_t i) {
+            job.reset(i, table[i]);
+            make_row(job, batch);
+        });
+        while (Job* job = pool.next()) {
+            hinted = hinted || job->hinted;
+            commit_row(ui, *job, table.size());
+            ++written;
+            pool.pop();
+        }
+    } catch (const UiClosed&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The failure line also says what was made and what was not.
+        repeat_hints();
+        throw Failure(describe_failure(e) + "；已生成 " + decimal(written) + " 个文件，第 " + decimal(written + 2) +
+                      " 行起的 " + decimal(table.size() - written) + " 个未生成");
+    }
+    repeat_hints();
     show_info(ui, "------------程序运行完成---------------");
 }
 

@@ -14,9 +14,10 @@ namespace vandrel {
 
 // Each key of row in order replaced in text, on the text the previous key left, with one
 // diagnostic line (done, the key, the value) per key replaced; whether any key was. While text
-// is still the template's, holds (when given) says which of the row's keys it holds.
+// is still the template's, holds (when given) says which of the row's keys it holds;
+// replaced_keys (when given, one entry per key) is set for each key that was replaced.
 bool change_text(Ui& ui, std::string& text, const replace_dict& row, const std::string& done,
-                 const std::vector<char>* holds = nullptr);
+                 const std::vector<char>* holds = nullptr, std::vector<char>* replaced_keys = nullptr);
 
 // The pane line shown before each run of body paragraph m (counted from 1).
 std::string paragraph_progress(std::size_t m);

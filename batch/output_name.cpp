@@ -1,8 +1,11 @@
 #include "batch/output_name.h"
 
 #include "office/platform.h"
+#include "office/text.h"
 
 #include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vandrel {
 
@@ -98,6 +101,67 @@ std::string file_name_problem(const OutputNaming& naming, std::string_view name_
     if (office::u8path(name).native().size() > 255)
         return "生成的文件名过长（超过 255 个字节），请缩短这一列的值";
     return {};
+}
+
+std::vector<std::string> numbered_names(const std::vector<std::string_view>& values)
+{
+    // Every row's own value is taken from the start: a number never lands on a later row's name.
+    std::unordered_set<std::string_view> taken(values.begin(), values.end());
+    std::unordered_set<std::string_view> used;
+    std::unordered_set<std::string> numbered;
+    // Per repeated value, the number to try next.
+    std::unordered_map<std::string_view, std::size_t> next;
+    std::vector<std::string> names;
+    names.reserve(values.size());
+    for (const std::string_view value : values) {
+        if (used.insert(value).second) {
+            names.emplace_back(value);
+            continue;
+        }
+        std::size_t& n = next.try_emplace(value, 2).first->second;
+        std::string name;
+        for (;; ++n) {
+            name = std::string(value) + "(" + office::decimal(n) + ")";
+            if (!taken.count(name) && !numbered.count(name))
+                break;
+        }
+        ++n;
+        numbered.insert(name);
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::string repeated_names_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
+                                const std::vector<std::string>& names)
+{
+    // The repeated values in the order they first appear, each with its rows.
+    std::vector<std::string_view> order;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> rows;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::vector<std::size_t>& at = rows[values[i]];
+        if (at.empty())
+            order.push_back(values[i]);
+        at.push_back(i);
+    }
+    std::string groups;
+    for (const std::string_view value : order) {
+        const std::vector<std::size_t>& at = rows[value];
+        if (at.size() < 2)
+            continue;
+        if (!groups.empty())
+            groups += "；";
+        groups += value.empty() ? std::string("空值") : "“" + std::string(value) + "”";
+        groups += "（第 ";
+        for (std::size_t j = 0; j < at.size(); ++j)
+            groups += (j ? "、" : "") + office::decimal(at[j] + 2);
+        groups += " 行）→ ";
+        for (std::size_t j = 0; j < at.size(); ++j)
+            groups += (j ? "、" : "") + naming.stem + "-" + names[at[j]] + ".docx";
+    }
+    if (groups.empty())
+        return {};
+    return "提示：“" + std::string(name_key) + "”列中有相同的值，为了不互相覆盖，后面的行在文件名后加上了编号：" + groups;
 }
 
 } // namespace vandrel

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vandrel {
+
+// The column whose values name the documents.
+inline constexpr std::string_view name_key = "哦名称哦";
 
 // Where a batch's documents go, taken from the template path once.
 struct OutputNaming {
@@ -23,5 +28,16 @@ std::string output_path(const OutputNaming& naming, std::string_view name_value)
 // Why stem + "-" + name_value + ".docx" cannot be one file name in the template's folder (in
 // Chinese), or empty when it can.
 std::string file_name_problem(const OutputNaming& naming, std::string_view name_value);
+
+// The name value each row's document is given, from the rows' "哦名称哦" values in sheet order:
+// a value an earlier row already uses gets the smallest number n from 2 that makes
+// value + "(n)" a name no other row has, neither as its own value nor as a number given.
+// Depends only on the values, so a batch run again gives the same names.
+std::vector<std::string> numbered_names(const std::vector<std::string_view>& values);
+
+// The "提示：" line naming each repeated value with its sheet rows (data row i is sheet row
+// i + 2) and the file names given; empty when no value repeats.
+std::string repeated_names_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
+                                const std::vector<std::string>& names);
 
 } // namespace vandrel

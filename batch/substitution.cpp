@@ -75,20 +75,20 @@ void replace_key_into(std::string_view text, std::string_view key, std::string_v
 // One run of the paragraph pass. Setting a text replaces all of the run's text, so only the
 // last one counts: the run is rewritten once, after the loop.
 void change_run(Ui& ui, const office::DocxDocument& document, pugi::xml_node run, const replace_dict& row,
-                const std::string& done)
+                const std::string& done, std::vector<char>* replaced)
 {
     std::string text = document.run_text(run);
-    if (change_text(ui, text, row, done))
+    if (change_text(ui, text, row, done, nullptr, replaced))
         document.set_run_text(run, text);
 }
 
 // One cell entry of the table pass, read afresh: a merged cell met again shows what the last
 // visit left.
 void change_cell(Ui& ui, const office::DocxDocument& document, pugi::xml_node cell, const replace_dict& row,
-                 const std::string& done)
+                 const std::string& done, std::vector<char>* replaced)
 {
     std::string text = document.cell_text(cell);
-    if (change_text(ui, text, row, done))
+    if (change_text(ui, text, row, done, nullptr, replaced))
         document.set_cell_text(cell, text);
 }
 
@@ -107,7 +107,7 @@ std::string replace_key(std::string_view text, std::string_view key, std::string
 }
 
 bool change_text(Ui& ui, std::string& text, const replace_dict& row, const std::string& done,
-                 const std::vector<char>* holds)
+                 const std::vector<char>* holds, std::vector<char>* replaced_keys)
 {
     bool changed = false;
     std::size_t k = 0;
@@ -123,6 +123,8 @@ bool change_text(Ui& ui, std::string& text, const replace_dict& row, const std::
         text.swap(replaced);
         as_read_back(text);
         changed = true;
+        if (replaced_keys)
+            (*replaced_keys)[k - 1] = 1;
         line.assign(done).append(key).append("----->").append(value);
         ui.diagnostic(line);
     }
@@ -149,7 +151,10 @@ std::string table_done(std::size_t n)
     return "//****//已完成第" + decimal(n) + "表格内替换:";
 }
 
-office::DocxDocument& check_and_change(Ui& ui, office::DocxDocument& document, const replace_dict& row)
+namespace {
+
+// The paragraph pass and the table pass; replaced as change_text takes it.
+void apply_row(Ui& ui, office::DocxDocument& document, const replace_dict& row, std::vector<char>* replaced)
 {
     std::size_t m = 0;
     for (const pugi::xml_node paragraph : document.paragraphs()) {
@@ -158,7 +163,7 @@ office::DocxDocument& check_and_change(Ui& ui, office::DocxDocument& document, c
         const std::string done = paragraph_done(m);
         for (const pugi::xml_node run : document.runs(paragraph)) {
             show_info(ui, progress);
-            change_run(ui, document, run, row, done);
+            change_run(ui, document, run, row, done, replaced);
         }
     }
 
@@ -169,37 +174,35 @@ office::DocxDocument& check_and_change(Ui& ui, office::DocxDocument& document, c
         const std::string done = table_done(n);
         for (const auto& entries : document.cell_entries(table))
             for (const pugi::xml_node cell : entries)
-                change_cell(ui, document, cell, row, done);
+                change_cell(ui, document, cell, row, done, replaced);
     }
+}
+
+// Forgets everything it is given.
+class NoUi : public Ui {
+public:
+    void append(std::string_view) override {}
+    std::string word_path() override { return {}; }
+    std::string excel_path() override { return {}; }
+    std::string date_format() override { return {}; }
+    void diagnostic(std::string_view) override {}
+};
+
+} // namespace
+
+office::DocxDocument& check_and_change(Ui& ui, office::DocxDocument& document, const replace_dict& row)
+{
+    apply_row(ui, document, row, nullptr);
     return document;
 }
 
-std::vector<std::string> split_key_hints(const office::DocxDocument& document, const replace_dict& row)
+std::vector<char> keys_replaced(const office::DocxDocument& document, const replace_dict& row)
 {
-    std::vector<std::string> hints;
-    std::size_t m = 0;
-    for (const pugi::xml_node paragraph : document.paragraphs()) {
-        ++m;
-        std::vector<std::string> runs;
-        std::string joined;
-        for (const pugi::xml_node run : document.runs(paragraph)) {
-            runs.push_back(document.run_text(run));
-            joined += runs.back();
-        }
-        for (const auto& item : row) {
-            const std::string& key = item.first;
-            if (key.empty() || joined.find(key) == std::string::npos)
-                continue;
-            bool whole = false;
-            for (const std::string& text : runs)
-                whole = whole || text.find(key) != std::string::npos;
-            if (!whole)
-                hints.push_back("提示：第 " + decimal(m) + " 段中的“" + key +
-                                "”不会被替换：它的字符分在了格式不同的几段文字里（字体、颜色或语言不同），"
-                                "请把整个关键字设成同一格式（见说明文档注意第8条）");
-        }
-    }
-    return hints;
+    office::DocxDocument copy = document.clone();
+    NoUi quiet;
+    std::vector<char> replaced(row.size(), 0);
+    apply_row(quiet, copy, row, &replaced);
+    return replaced;
 }
 
 } // namespace vandrel

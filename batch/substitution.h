@@ -22,8 +22,8 @@ bool key_occurs(std::string_view text, std::string_view key);
 // replaced by value. The empty key stands before every character (code point) and after the last.
 std::string replace_key(std::string_view text, std::string_view key, std::string_view value);
 
-// The "提示：" lines for keys of row that a body paragraph of document holds only across runs
-// (differently formatted pieces), which the run-by-run replacement therefore cannot find.
-std::vector<std::string> split_key_hints(const office::DocxDocument& document, const replace_dict& row);
+// For each key of row, whether check_and_change on a copy of document would replace it at least
+// once: whether its value would be written into the document.
+std::vector<char> keys_replaced(const office::DocxDocument& document, const replace_dict& row);
 
 } // namespace vandrel

@@ -2,6 +2,7 @@
 
 #include "batch/compiled_template.h"
 #include "batch/date_formats.h"
+#include "batch/hints.h"
 #include "batch/number_text.h"
 #include "batch/output_name.h"
 #include "batch/substitution.h"
@@ -190,7 +191,7 @@ void document(const std::uint8_t* data, std::size_t size)
     const std::string out = scratch() + "/output.docx";
     try {
         office::DocxDocument doc = office::DocxDocument::open(path);
-        split_key_hints(doc, row);
+        template_hints(doc, row);
         // The batch renders rows from a plan of the template; it must give what the tree gives.
         std::string rendered;
         const CompiledTemplate compiled(doc, row);

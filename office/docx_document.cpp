@@ -680,3 +680,24 @@ std::size_t find_unstorable(std::string_view text)
 }
 
 } // namespace vandrel::office
+
+namespace vandrel::office {
+
+std::vector<std::string> DocxDocument::part_names() const
+{
+    if (package_->zip)
+        return package_->zip->names();
+    std::vector<std::string> names;
+    for (const auto& item : package_->parts)
+        names.push_back(item.first);
+    return names;
+}
+
+std::string DocxDocument::part(std::string_view name) const
+{
+    if (package_->zip)
+        return package_->zip->read_tree_part(name);
+    return package_->read(name);
+}
+
+} // namespace vandrel::office

@@ -40,6 +40,11 @@ public:
 
     // The path the document was opened from; empty for one made from parts.
     const std::string& path() const;
+    // The names of the package's parts, the main part among them, in the order they are stored.
+    std::vector<std::string> part_names() const;
+    // A part of the package for reading, as stored in it (the main part as it was opened), at
+    // most as large as a part parsed into a tree may be. Failure when there is no such part.
+    std::string part(std::string_view name) const;
 
     // The w:body element.
     pugi::xml_node body() const;

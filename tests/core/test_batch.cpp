@@ -1,4 +1,5 @@
 #include "batch/batch.h"
+#include "batch/lock_file.h"
 #include "batch/output_name.h"
 #include "batch/run_command.h"
 #include "office/docx_document.h"
@@ -101,9 +102,11 @@ TEST_F(BatchTest, WritesOneDocumentPerRowWithTheExactPaneLines)
         {{"哦名称哦", "哦金额哦"}, {"李四", "3000"}, {"王五", "4000"}});
     ASSERT_TRUE(run_batch(ui)) << ui.pane;
 
-    std::vector<std::string> expected = {
+    const std::vector<std::string> hints = {
         "提示：第 2 段中的“哦名称哦”不会被替换：它的字符分在了格式不同的几段文字里（字体、颜色或语言不同），"
-        "请把整个关键字设成同一格式（见说明文档注意第8条）"};
+        "请把整个关键字设成同一格式（见说明文档注意第8条）",
+        "提示：超链接、页眉中的“哦名称哦”不会被替换：只有正文段落和正文表格中的关键字会被替换"};
+    std::vector<std::string> expected = hints;
     for (const std::string name : {"李四", "王五"}) {
         const std::size_t runs[] = {1, 3, 5, 2, 1, 1};
         for (std::size_t m = 0; m < 6; ++m)
@@ -114,6 +117,7 @@ TEST_F(BatchTest, WritesOneDocumentPerRowWithTheExactPaneLines)
         expected.push_back(std::string("共需生成2个替换后的新文件,已替换完成") + (name == "李四" ? "1" : "2") + "个");
         expected.push_back(dashes);
     }
+    expected.insert(expected.end(), hints.begin(), hints.end());
     expected.push_back(done_line);
     EXPECT_EQ(ui.lines(), expected);
 
@@ -129,17 +133,66 @@ TEST_F(BatchTest, WritesOneDocumentPerRowWithTheExactPaneLines)
     EXPECT_TRUE(temp_files(dir.path()).empty());
 }
 
-TEST_F(BatchTest, SameNamesAndEmptyRowsReplaceOneAnother)
+TEST_F(BatchTest, SameNamesAreNumberedAndNeverReplaceOneAnother)
 {
     write_docx(dir.file("模板.docx"), paragraph("哦名称哦|哦金额哦"));
-    use(dir.file("模板.docx"), {{"哦名称哦", "哦金额哦"}, {"张三", "1"}, {"张三", "2"}, {}, {"", "4"}});
+    // A row whose own value is 张三(2) keeps it: the second 张三 skips that number.
+    use(dir.file("模板.docx"),
+        {{"哦名称哦", "哦金额哦"}, {"张三", "1"}, {"张三", "2"}, {}, {"", "4"}, {"张三(2)", "5"}, {"张三", "6"}});
     write_file(dir.file("模板-张三.docx"), "an older output");
-    ASSERT_TRUE(run_batch(ui)) << ui.pane;
-    EXPECT_EQ(count(ui.pane, "生成新文件："), 4u);
-    EXPECT_EQ(count(ui.pane, "生成新文件：" + dir.file("模板-.docx")), 2u);
-    EXPECT_NE(ui.pane.find("共需生成4个替换后的新文件,已替换完成4个"), std::string::npos);
-    EXPECT_EQ(first_paragraph(dir.file("模板-张三.docx")), "张三|2");
-    EXPECT_EQ(first_paragraph(dir.file("模板-.docx")), "|4");
+    const struct {
+        std::string name, text;
+    } documents[] = {
+        {"模板-张三.docx", "张三|1"}, {"模板-张三(3).docx", "张三|2"}, {"模板-.docx", "|"},
+        {"模板-(2).docx", "|4"},      {"模板-张三(2).docx", "张三(2)|5"}, {"模板-张三(4).docx", "张三|6"},
+    };
+    const std::string hint = "提示：“哦名称哦”列中有相同的值，为了不互相覆盖，后面的行在文件名后加上了编号："
+                             "“张三”（第 2、3、7 行）→ 模板-张三.docx、模板-张三(3).docx、模板-张三(4).docx；"
+                             "空值（第 4、5 行）→ 模板-.docx、模板-(2).docx";
+    // Run again, the same rows give the same names and replace the first run's files.
+    for (int run = 0; run < 2; ++run) {
+        RecordingUi again;
+        again.word = ui.word;
+        again.excel = ui.excel;
+        ASSERT_TRUE(run_batch(again)) << again.pane;
+        std::vector<std::string> written;
+        for (const std::string& line : again.lines())
+            if (line.starts_with("生成新文件："))
+                written.push_back(line);
+        std::vector<std::string> expected;
+        for (const auto& d : documents)
+            expected.push_back("生成新文件：" + dir.file(d.name));
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(again.lines().front(), hint);
+        EXPECT_EQ(again.lines().at(again.lines().size() - 2), hint);
+        EXPECT_EQ(count(again.pane, "提示："), 2u);
+        for (const auto& d : documents)
+            EXPECT_EQ(first_paragraph(dir.file(d.name)), d.text) << d.name;
+        std::size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            files += entry.path().extension() == ".docx";
+        EXPECT_EQ(files, 1 + std::size(documents));
+    }
+}
+
+TEST(BatchNaming, NumberedNamesDependOnlyOnTheValues)
+{
+    const struct {
+        std::vector<std::string_view> values;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{"a", "b", "c"}, {"a", "b", "c"}},
+        {{"a", "a", "a"}, {"a", "a(2)", "a(3)"}},
+        {{"a(2)", "a", "a"}, {"a(2)", "a", "a(3)"}},
+        {{"a", "a", "a(2)", "a(3)", "a"}, {"a", "a(4)", "a(2)", "a(3)", "a(5)"}},
+        {{"", "", "(2)"}, {"", "(3)", "(2)"}},
+        // A numbered name that another value repeats is still not given twice.
+        {{"a", "a", "a(2)", "a(2)"}, {"a", "a(3)", "a(2)", "a(2)(2)"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vandrel::numbered_names(c.values), c.names);
+    const vandrel::OutputNaming naming = vandrel::output_naming("/x/表.docx");
+    EXPECT_EQ(vandrel::repeated_names_hint(naming, {"a", "b"}, {"a", "b"}), "");
 }
 
 TEST_F(BatchTest, HeaderOnlyLogsTheCompletionLineAlone)
@@ -180,6 +233,11 @@ TEST_F(BatchTest, EachFailureEndsTheBatchWithItsMessage)
         std::size_t documents_before;
     } cases[] = {
         {"no sheet", good, {{"哦名称哦"}, {"a"}}, "Sheet1", "工作簿中没有名为“替换信息”的工作表（现有的工作表：", 0},
+        {"numbered name too long", good, {{"哦名称哦"}, {std::string(243, 'x')}, {"甲"}, {std::string(243, 'x')}},
+         "替换信息",
+         "工作表“替换信息”第 4 行的“哦名称哦”值“" + std::string(243, 'x') + "”与前面的行相同，加上编号后的文件名“模板-" +
+             std::string(243, 'x') + "(2).docx”不能使用：生成的文件名过长（超过 255 个字节），请缩短这一列的值",
+         2},
         {"no name column", dir.file("不存在.docx"), {{"哦姓名哦"}, {"a"}}, "替换信息",
          "工作表“替换信息”的第 1 行没有“哦名称哦”这一列", 0},
         {"template missing", dir.file("不存在.docx"), {{"哦名称哦"}, {"a"}}, "替换信息",
@@ -208,12 +266,108 @@ TEST_F(BatchTest, EachFailureEndsTheBatchWithItsMessage)
             ASSERT_FALSE(lines.empty()) << c.name;
             EXPECT_TRUE(lines.back().starts_with("运行出错：" + c.message)) << c.name << " " << workers << "\n" << lines.back();
             EXPECT_EQ(count(failing.pane, "生成新文件："), c.documents_before) << c.name << " " << workers;
+            // Once the table was read, the line also says what was made and what was not.
+            const std::size_t rows = c.rows.size() - 1;
+            const std::string made = "；已生成 " + std::to_string(c.documents_before) + " 个文件，第 " +
+                                     std::to_string(c.documents_before + 2) + " 行起的 " +
+                                     std::to_string(rows - c.documents_before) + " 个未生成";
+            EXPECT_EQ(lines.back().ends_with(made), c.sheet == "替换信息") << c.name << "\n" << lines.back();
             EXPECT_EQ(failing.pane.find(done_line), std::string::npos) << c.name;
         }
     }
     // Nothing was written outside the folder, and no temporary file stayed.
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / vandrel::office::u8path("乙.docx")));
     EXPECT_TRUE(temp_files(dir.path()).empty());
+}
+
+TEST_F(BatchTest, HintsAreShownAgainJustBeforeTheFailureLine)
+{
+    write_zip(dir.file("模板.docx"),
+              [] {
+                  Parts parts = minimal_docx(document_xml(paragraph("哦名称哦")));
+                  parts.emplace_back("word/footer1.xml", "<w:ftr xmlns:w=\"" + std::string(word_ns) + "\">" +
+                                                             paragraph("哦名称哦") + "</w:ftr>");
+                  return parts;
+              }());
+    use(dir.file("模板.docx"), {{"哦名称哦"}, {"甲"}, {"乙"}, {"丙/丁"}, {"戊"}});
+    EXPECT_FALSE(run_batch(ui));
+    const std::string hint = "提示：页脚中的“哦名称哦”不会被替换：只有正文段落和正文表格中的关键字会被替换";
+    const std::vector<std::string> lines = ui.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), hint);
+    EXPECT_EQ(lines[lines.size() - 2], hint);
+    EXPECT_EQ(lines.back(), "运行出错：工作表“替换信息”第 4 行的“哦名称哦”值“丙/丁”不能用作文件名：含有“/”，"
+                            "文件只能生成在模板所在的文件夹中；已生成 2 个文件，第 4 行起的 2 个未生成");
+    EXPECT_EQ(count(ui.pane, "提示："), 2u);
+}
+
+TEST_F(BatchTest, AValueXmlCannotHoldFailsOnlyWhereItIsWritten)
+{
+    const struct {
+        std::string name, body;
+        std::vector<std::vector<std::string>> rows;
+        bool fails;
+    } cases[] = {
+        {"column the template does not use", paragraph("哦名称哦 哦金额哦"),
+         {{"哦名称哦", "哦金额哦", "哦备注哦"}, {"甲", "1", "坏\x01字"}}, false},
+        {"key only in a hyperlink", "<w:p><w:hyperlink><w:r><w:t>哦备注哦</w:t></w:r></w:hyperlink></w:p>",
+         {{"哦名称哦", "哦备注哦"}, {"甲", "坏\x02字"}}, false},
+        {"key in a body run", paragraph("哦备注哦"), {{"哦名称哦", "哦备注哦"}, {"甲", "坏\x01字"}}, true},
+        {"key in a cell", "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid><w:tr><w:tc>" + paragraph("哦备注哦") +
+                              "</w:tc></w:tr></w:tbl>",
+         {{"哦名称哦", "哦备注哦"}, {"甲", "坏\x01字"}}, true},
+        // The value of an earlier key brings the key in.
+        {"key brought in by an earlier value", paragraph("哦甲哦"),
+         {{"哦名称哦", "哦甲哦", "哦备注哦"}, {"甲", "哦备注哦", "坏\x01字"}}, true},
+    };
+    for (const auto& c : cases) {
+        TempDir here;
+        write_docx(here.file("模板.docx"), c.body);
+        RecordingUi run;
+        run.word = here.file("模板.docx");
+        run.excel = here.file("数据.xlsx");
+        write_workbook(run.excel, c.rows);
+        EXPECT_EQ(run_batch(run), !c.fails) << c.name << "\n" << run.pane;
+        EXPECT_EQ(fs::exists(vandrel::office::u8path(here.file("模板-甲.docx"))), !c.fails) << c.name;
+        if (c.fails)
+            EXPECT_TRUE(run.lines().back().starts_with("运行出错：工作表“替换信息”第 2 行“哦备注哦”列的值含有控制字符"))
+                << run.lines().back();
+        else
+            EXPECT_EQ(part(here.file("模板-甲.docx"), "word/document.xml").find('\x01'), std::string::npos);
+    }
+}
+
+TEST_F(BatchTest, WordsLockFileAsTemplateSaysWhichFileToChoose)
+{
+    write_docx(dir.file("工资条模板.docx"), paragraph("哦名称哦"));
+    write_docx(dir.file("甲.docx"), paragraph("哦名称哦"));
+    write_docx(dir.file("乙甲.docx"), paragraph("哦名称哦"));
+    const std::string owner = "\x0c" "someone" + std::string(40, ' ');
+    const std::string generic = "请选择同一文件夹中的原文件（文件名不以“~$”开头）";
+    const struct {
+        std::string lock_file, choose;
+    } cases[] = {
+        {"~$资条模板.docx", "请选择同一文件夹中的“工资条模板.docx”"},
+        {"~$工资条模板.docx", "请选择同一文件夹中的“工资条模板.docx”"},
+        // 甲.docx and 乙甲.docx could both be the original.
+        {"~$甲.docx", generic},
+        {"~$无此文件.docx", generic},
+    };
+    for (const auto& c : cases) {
+        write_file(dir.file(c.lock_file), owner);
+        use(dir.file(c.lock_file), {{"哦名称哦"}, {"张三"}});
+        RecordingUi run;
+        run.word = ui.word;
+        run.excel = ui.excel;
+        EXPECT_FALSE(run_batch(run));
+        const std::string message = "“" + c.lock_file + "”是 Word 打开文档时在旁边生成的锁定文件，不是模板本身"
+                                    "（文档关闭后它会消失）；" + c.choose;
+        EXPECT_EQ(vandrel::word_lock_file_message(run.word), message);
+        EXPECT_EQ(run.lines().back(), "运行出错：Word 模板无法使用：" + message + "；已生成 0 个文件，第 2 行起的 1 个未生成");
+        fs::remove(vandrel::office::u8path(dir.file(c.lock_file)));
+    }
+    EXPECT_EQ(vandrel::word_lock_file_message(dir.file("工资条模板.docx")), "");
+    EXPECT_EQ(vandrel::word_lock_file_message("C:/报告/合同~$.docx"), "");
 }
 
 TEST_F(BatchTest, MissingNameColumnFailsAfterTheRowDiagnostics)

@@ -95,7 +95,8 @@ TEST_F(SaveFailures, FullAndReadOnlyDisk)
     RecordingUi ui = prepare(disk, {30000, 30000, 400000});
     write_file(office::path_text(disk / "笔记.txt"), "用户自己的文件");
     const std::string third = office::path_text(disk / office::u8path("模板-第3份.docx"));
-    EXPECT_EQ(fail_after(ui, disk, 2), "运行出错：无法保存文件：" + third + "（磁盘空间不足）");
+    EXPECT_EQ(fail_after(ui, disk, 2),
+              "运行出错：无法保存文件：" + third + "（磁盘空间不足）；已生成 2 个文件，第 4 行起的 1 个未生成");
     EXPECT_FALSE(fs::exists(office::u8path(third)));
     EXPECT_EQ(read_file(office::path_text(disk / "笔记.txt")), "用户自己的文件");
 
@@ -105,7 +106,8 @@ TEST_F(SaveFailures, FullAndReadOnlyDisk)
     again.excel = ui.excel;
     const std::string first = office::path_text(disk / office::u8path("模板-第1份.docx"));
     const std::string before = read_file(first);
-    EXPECT_EQ(fail_after(again, disk, 0), "运行出错：无法保存文件：" + first + "（磁盘或文件夹是只读的）");
+    EXPECT_EQ(fail_after(again, disk, 0),
+              "运行出错：无法保存文件：" + first + "（磁盘或文件夹是只读的）；已生成 0 个文件，第 2 行起的 3 个未生成");
     EXPECT_EQ(read_file(first), before);
 }
 
@@ -118,7 +120,8 @@ TEST_F(SaveFailures, FileSizeLimit)
         const FileSizeLimit limit(100000);
         last = fail_after(ui, dir.path(), 1);
     }
-    EXPECT_EQ(last, "运行出错：无法保存文件：" + dir.file("模板-第2份.docx") + "（文件超过了系统允许的大小）");
+    EXPECT_EQ(last, "运行出错：无法保存文件：" + dir.file("模板-第2份.docx") +
+                        "（文件超过了系统允许的大小）；已生成 1 个文件，第 3 行起的 2 个未生成");
 }
 
 // A name longer than the file system allows is refused before anything of that row is written.
@@ -131,7 +134,8 @@ TEST_F(SaveFailures, NamesTooLong)
     write_workbook(ui.excel, {{"哦名称哦"}, {"第1份"}, {long_name + long_name}});
     EXPECT_EQ(fail_after(ui, dir.path(), 1),
               "运行出错：工作表“替换信息”第 3 行的“哦名称哦”值“" + long_name + long_name +
-                  "”不能用作文件名：生成的文件名过长（超过 255 个字节），请缩短这一列的值");
+                  "”不能用作文件名：生成的文件名过长（超过 255 个字节），请缩短这一列的值"
+                  "；已生成 1 个文件，第 3 行起的 1 个未生成");
 }
 
 } // namespace

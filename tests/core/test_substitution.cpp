@@ -241,20 +241,22 @@ TEST(CheckAndChange, KeyOrderDecidesWhetherAnInsertedKeyIsReplacedAgain)
     }
 }
 
-TEST(SplitKeyHints, NameTheKeyAndParagraphOfEveryKeyOnlyAcrossRuns)
+TEST(KeysReplaced, WhetherEachValueWouldBeWrittenWithoutTouchingTheDocument)
 {
-    const DocxDocument writer = DocxDocument::open(fixture("writer-template.docx"));
-    const auto row = row_of({{"哦名称哦", ""}, {"哦金额哦", ""}, {"哦日期哦", ""}, {"", ""}});
-    EXPECT_EQ(vandrel::split_key_hints(writer, row),
-              (std::vector<std::string>{
-                  "提示：第 2 段中的“哦名称哦”不会被替换：它的字符分在了格式不同的几段文字里（字体、颜色或语言不同），"
-                  "请把整个关键字设成同一格式（见说明文档注意第8条）"}));
-
-    const DocxDocument python = DocxDocument::open(fixture("python-docx-template.docx"));
-    const auto hints = vandrel::split_key_hints(python, row);
-    ASSERT_EQ(hints.size(), 2u);
-    EXPECT_TRUE(hints[0].starts_with("提示：第 1 段中的“哦名称哦”")) << hints[0];
-    EXPECT_TRUE(hints[1].starts_with("提示：第 3 段中的“哦日期哦”")) << hints[1];
+    TempDir dir;
+    const std::string path = dir.file("keys.docx");
+    write_docx(path, paragraph("哦甲哦") + "<w:p><w:hyperlink><w:r><w:t>哦丙哦</w:t></w:r></w:hyperlink></w:p>" +
+                         "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid><w:tr><w:tc>" + paragraph("哦丁哦") +
+                         "</w:tc></w:tr></w:tbl>");
+    const DocxDocument doc = DocxDocument::open(path);
+    const std::string before = doc.document_xml();
+    // 哦乙哦 is not in the template but comes in with the value of 哦甲哦, 哦戊哦 with that of 哦丁哦
+    // in a cell; 哦丙哦 stands in a hyperlink, which is not replaced; 哦己哦 is nowhere.
+    EXPECT_EQ(vandrel::keys_replaced(doc, row_of({{"哦甲哦", "哦乙哦"}, {"哦乙哦", "2"}, {"哦丙哦", "3"},
+                                                  {"哦丁哦", "哦戊哦"}, {"哦戊哦", "5"}, {"哦己哦", "哦戊哦"}})),
+              (std::vector<char>{1, 1, 0, 1, 1, 0}));
+    EXPECT_EQ(vandrel::keys_replaced(doc, row_of({{"哦己哦", "哦甲哦"}, {"", "x"}})), (std::vector<char>{0, 1}));
+    EXPECT_EQ(doc.document_xml(), before);
 }
 
 } // namespace

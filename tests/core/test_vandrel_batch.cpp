@@ -185,7 +185,8 @@ TEST(VandrelBatch, FailureExitsWithOneAndKeepsEarlierDocuments)
     write_workbook(dir.file("数据.xlsx"), {{"哦名称哦"}, {"甲"}, {"乙/丙"}});
 
     const Result missing = vandrel_batch(dir, {dir.file("没有.docx"), dir.file("数据.xlsx")});
-    const std::string message = "Word 模板无法使用：文件不存在：" + dir.file("没有.docx");
+    const std::string message =
+        "Word 模板无法使用：文件不存在：" + dir.file("没有.docx") + "；已生成 0 个文件，第 2 行起的 2 个未生成";
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "#运行出错：" + message + "\n");
     EXPECT_EQ(missing.err, "vandrel-batch: " + message + "\n");
@@ -194,13 +195,29 @@ TEST(VandrelBatch, FailureExitsWithOneAndKeepsEarlierDocuments)
     EXPECT_EQ(bad_name.status, 1);
     EXPECT_NE(bad_name.out.find("#生成新文件：" + dir.file("模板-甲.docx") + "\n"), std::string::npos);
     EXPECT_TRUE(bad_name.out.ends_with("#运行出错：工作表“替换信息”第 3 行的“哦名称哦”值“乙/丙”不能用作文件名：含有“/”，"
-                                       "文件只能生成在模板所在的文件夹中\n"))
+                                       "文件只能生成在模板所在的文件夹中；已生成 1 个文件，第 3 行起的 1 个未生成\n"))
         << bad_name.out;
     EXPECT_EQ(first_paragraph(dir.file("模板-甲.docx")), "甲");
 
     const Result no_workbook = vandrel_batch(dir, {dir.file("模板.docx"), dir.file("没有.xlsx")});
     EXPECT_EQ(no_workbook.status, 1);
     EXPECT_TRUE(no_workbook.out.starts_with("#运行出错：")) << no_workbook.out;
+}
+
+TEST(VandrelBatch, RepeatedNamesAreNumberedAndListed)
+{
+    TempDir dir;
+    write_docx(dir.file("工资条.docx"), paragraph("哦名称哦：哦金额哦"));
+    write_workbook(dir.file("数据.xlsx"), {{"哦名称哦", "哦金额哦"}, {"张三", "1"}, {"李四", "2"}, {"张三", "3"}});
+    const Result r = vandrel_batch(dir, {dir.file("工资条.docx"), dir.file("数据.xlsx")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string hint = "#提示：“哦名称哦”列中有相同的值，为了不互相覆盖，后面的行在文件名后加上了编号："
+                             "“张三”（第 2、4 行）→ 工资条-张三.docx、工资条-张三(2).docx\n";
+    EXPECT_TRUE(r.out.starts_with(hint)) << r.out;
+    EXPECT_TRUE(r.out.ends_with(hint + "#------------程序运行完成---------------\n")) << r.out;
+    EXPECT_NE(r.out.find("#生成新文件：" + dir.file("工资条-张三(2).docx") + "\n"), std::string::npos);
+    EXPECT_EQ(first_paragraph(dir.file("工资条-张三.docx")), "张三：1");
+    EXPECT_EQ(first_paragraph(dir.file("工资条-张三(2).docx")), "张三：3");
 }
 
 TEST(VandrelBatch, HelpVersionAndInstructions)

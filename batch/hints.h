@@ -1,0 +1,22 @@
+#pragma once
+// What a batch says before its first document about the keys of the header row that the
+// template holds where they are not replaced, or nowhere. Each hint is one "提示：" line that
+// ends with what to do, so that a further way out can be added behind it.
+
+#include "batch/replace_dict.h"
+#include "office/docx_document.h"
+
+#include <string>
+#include <vector>
+
+namespace vandrel {
+
+// The "提示：" lines for the keys of header (any row of the table: every row has its keys), in
+// this order: one per body paragraph and key that the paragraph holds only across runs (split
+// while Word edited it, or because its pieces are formatted differently); one per key found
+// where substitution does not reach (a header, footer, footnote, endnote, comment, text box,
+// nested table, or a hyperlink, content control, field or tracked change of a paragraph),
+// naming those places; one for the keys found nowhere, "哦名称哦" aside.
+std::vector<std::string> template_hints(const office::DocxDocument& document, const replace_dict& header);
+
+} // namespace vandrel

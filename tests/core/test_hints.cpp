@@ -1,0 +1,174 @@
+// The "提示：" lines of a batch about keys that are not replaced: small templates through the
+// batch, each against the lines it must give before the first document and again at the end.
+
+#include "batch/batch.h"
+#include "batch/hints.h"
+#include "batch/run_command.h"
+#include "office/docx_document.h"
+#include "test_docx_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vandrel::test;
+using vandrel::office::DocxDocument;
+
+const std::string done_line = "------------程序运行完成---------------";
+const std::string outside = "不会被替换：只有正文段落和正文表格中的关键字会被替换";
+const std::string format_split = "不会被替换：它的字符分在了格式不同的几段文字里（字体、颜色或语言不同），"
+                                 "请把整个关键字设成同一格式（见说明文档注意第8条）";
+const std::string editing_split = "不会被替换：Word 在编辑时把它的字符分成了几段（不是因为格式不同），"
+                                  "请删掉这个关键字后一次输入完整（或以纯文本粘贴进来）";
+
+std::string part_xml(const std::string& root, const std::string& inner)
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>") + "<w:" + root +
+           " xmlns:w=\"" + word_ns + "\">" + inner + "</w:" + root + ">";
+}
+
+std::string relationships(const std::vector<std::pair<std::string, std::string>>& type_and_target)
+{
+    std::string out = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    std::size_t id = 0;
+    for (const auto& [type, target] : type_and_target)
+        out += "<Relationship Id=\"rId" + std::to_string(++id) +
+               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + type +
+               "\" Target=\"" + target + "\"/>";
+    return out + "</Relationships>";
+}
+
+std::string table(const std::string& cell_xml)
+{
+    return "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid><w:tr><w:tc>" + cell_xml + "</w:tc></w:tr></w:tbl>";
+}
+
+// The "提示：" lines of the pane, without their "#".
+std::vector<std::string> hint_lines(const RecordingUi& ui)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : ui.lines())
+        if (line.starts_with("提示："))
+            out.push_back(line);
+    return out;
+}
+
+TEST(TemplateHints, EachPlaceAKeyIsNotReplacedIsNamedBeforeTheFirstDocumentAndAtTheEnd)
+{
+    const std::string a = "哦甲哦";
+    const std::string same_properties = "<w:rPr><w:rFonts w:hint=\"eastAsia\"/></w:rPr>";
+    const struct {
+        std::string name;
+        std::string body;
+        // Parts beside the main part.
+        Parts parts;
+        std::vector<std::string> keys;
+        std::vector<std::string> hints;
+    } cases[] = {
+        {"replaced in a run and a cell", paragraph("前哦甲哦后") + table(paragraph("哦乙哦")), {}, {a, "哦乙哦"}, {}},
+        {"header, found through the relationships",
+         paragraph(a),
+         {{"word/_rels/document.xml.rels", relationships({{"header", "header1.xml"}})},
+          {"word/header1.xml", part_xml("hdr", paragraph("页眉" + a))}},
+         {a},
+         {"提示：页眉中的“哦甲哦”" + outside}},
+        {"footer, found by its name without relationships",
+         paragraph("正文"),
+         {{"word/footer2.xml", part_xml("ftr", paragraph({{"", "哦甲"}, {"<w:b/>", "哦"}}))}},
+         {a},
+         {"提示：页脚中的“哦甲哦”" + outside}},
+        {"footnote and comment, one line for the key",
+         paragraph(a),
+         {{"word/_rels/document.xml.rels",
+           relationships({{"footnotes", "footnotes.xml"}, {"comments", "/word/comments.xml"}})},
+          {"word/footnotes.xml", part_xml("footnotes", "<w:footnote w:id=\"1\">" + paragraph(a) + "</w:footnote>")},
+          {"word/comments.xml", part_xml("comments", "<w:comment w:id=\"0\">" + paragraph(a) + "</w:comment>")}},
+         {a},
+         {"提示：脚注、批注中的“哦甲哦”" + outside}},
+        {"text box",
+         "<w:p><w:r><w:t>前</w:t></w:r><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox>"
+         "<w:txbxContent>" + paragraph(a) + "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>",
+         {},
+         {a},
+         {"提示：文本框中的“哦甲哦”" + outside}},
+        {"nested table", table(paragraph("外层") + table(paragraph(a)) + "<w:p/>"), {}, {a},
+         {"提示：嵌套表格中的“哦甲哦”" + outside}},
+        {"hyperlink and content control",
+         "<w:p><w:hyperlink r:id=\"rId9\"><w:r><w:t>哦甲哦</w:t></w:r></w:hyperlink></w:p>"
+         "<w:p><w:sdt><w:sdtContent><w:r><w:t>哦乙哦</w:t></w:r></w:sdtContent></w:sdt></w:p>",
+         {},
+         {a, "哦乙哦"},
+         {"提示：超链接中的“哦甲哦”" + outside, "提示：内容控件中的“哦乙哦”" + outside}},
+        {"split while Word edited it",
+         "<w:p><w:r w:rsidR=\"00A1\">" + same_properties + "<w:t>哦甲</w:t></w:r><w:proofErr w:type=\"spellStart\"/>"
+         "<w:bookmarkStart w:id=\"0\" w:name=\"b\"/><w:bookmarkEnd w:id=\"0\"/><w:r w:rsidR=\"00B2\" w:rsidRPr=\"00B2\">"
+         "<w:rPr><w:rFonts w:hint=\"eastAsia\"/></w:rPr><w:t>哦</w:t></w:r><w:proofErr w:type=\"spellEnd\"/></w:p>",
+         {},
+         {a},
+         {"提示：第 1 段中的“哦甲哦”" + editing_split}},
+        {"split over formats: bold, then language",
+         paragraph({{"", "无"}}) + paragraph({{"", "合同："}, {"<w:b/>", "哦甲"}, {"", "哦"}}) +
+             paragraph({{"", "哦"}, {"<w:lang w:val=\"en-US\"/>", "甲哦"}}),
+         {},
+         {a},
+         {"提示：第 2 段中的“哦甲哦”" + format_split, "提示：第 3 段中的“哦甲哦”" + format_split}},
+        {"keys the template does not hold, the name column aside",
+         paragraph(a),
+         {},
+         {a, "哦年龄哦", "", "哦地址哦"},
+         {"提示：模板中没有这些关键字，它们所在的列不会被用到（是否写错了？）：“哦年龄哦”、“哦地址哦”"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Parts parts = minimal_docx(document_xml(c.body));
+        parts.insert(parts.end(), c.parts.begin(), c.parts.end());
+        write_zip(dir.file("模板.docx"), parts);
+        std::vector<std::string> header = {"哦名称哦"};
+        header.insert(header.end(), c.keys.begin(), c.keys.end());
+        std::vector<std::string> values(header.size(), "值");
+        values[0] = "甲";
+        RecordingUi ui;
+        ui.word = dir.file("模板.docx");
+        ui.excel = dir.file("数据.xlsx");
+        write_workbook(ui.excel, {header, values});
+        ASSERT_TRUE(vandrel::run_command(ui, [&] { vandrel::func_start(ui, 1); })) << c.name << "\n" << ui.pane;
+
+        std::vector<std::string> twice = c.hints;
+        twice.insert(twice.end(), c.hints.begin(), c.hints.end());
+        EXPECT_EQ(hint_lines(ui), twice) << c.name;
+        const std::vector<std::string> lines = ui.lines();
+        // First the hints, then the document; the hints again just before the completion line.
+        const std::vector<std::string> head(lines.begin(), lines.begin() + static_cast<long>(c.hints.size()));
+        const std::vector<std::string> tail(lines.end() - static_cast<long>(c.hints.size()) - 1, lines.end() - 1);
+        EXPECT_EQ(head, c.hints) << c.name;
+        EXPECT_EQ(tail, c.hints) << c.name;
+        EXPECT_EQ(lines.back(), done_line) << c.name;
+    }
+}
+
+TEST(TemplateHints, WordAndPythonDocxTemplatesNameTheirSplitKeysAndPlaces)
+{
+    const auto row = [](std::vector<std::string> keys) {
+        vandrel::replace_dict out;
+        for (std::string& key : keys)
+            out.set(std::move(key), "");
+        return out;
+    };
+    const DocxDocument writer = DocxDocument::open(fixture("writer-template.docx"));
+    EXPECT_EQ(vandrel::template_hints(writer, row({"哦名称哦", "哦金额哦", "哦日期哦", ""})),
+              (std::vector<std::string>{
+                  "提示：第 2 段中的“哦名称哦”" + format_split,
+                  "提示：超链接、页眉中的“哦名称哦”" + outside,
+                  "提示：页脚中的“哦日期哦”" + outside,
+              }));
+
+    const DocxDocument python = DocxDocument::open(fixture("python-docx-template.docx"));
+    const auto hints = vandrel::template_hints(python, row({"哦名称哦", "哦金额哦", "哦日期哦", "哦备注哦"}));
+    ASSERT_GE(hints.size(), 2u);
+    EXPECT_TRUE(hints[0].starts_with("提示：第 1 段中的“哦名称哦”")) << hints[0];
+    EXPECT_TRUE(hints[1].starts_with("提示：第 3 段中的“哦日期哦”")) << hints[1];
+    EXPECT_NE(std::find(hints.begin(), hints.end(), "提示：嵌套表格中的“哦备注哦”" + outside), hints.end());
+}
+
+} // namespace
