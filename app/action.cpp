@@ -8,6 +8,8 @@
 #include "samples/instructions.h"
 #include "samples/samples.h"
 
+#include <QStandardPaths>
+
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -86,7 +88,12 @@ void Action::open_shuoming()
 
 void Action::make_muban()
 {
-    run([this] { vandrel::make_muban(*ui_, office::path_text(office::executable_folder())); });
+    run([this] {
+        // The desktop's documents folder (~/文档 on a Chinese one), for an installed program
+        // whose folder the user cannot write.
+        const std::string documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+        vandrel::make_muban(*ui_, office::path_text(office::executable_folder()), documents);
+    });
 }
 
 } // namespace vandrel

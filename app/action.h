@@ -36,7 +36,8 @@ public:
     void func_quit();
     // "查看说明文档": show the instructions.
     void open_shuoming();
-    // "生成模板示例": write the sample template and workbook beside the program.
+    // "生成模板示例": write the sample template and workbook beside the program, or into the
+    // documents folder where the program's folder cannot be written.
     void make_muban();
 
     // The window the commands talk to, for the calling command thread.

@@ -79,7 +79,8 @@ void print_help()
           "  --verbose             write the diagnostic lines to standard error\n"
           "  --jobs N              make N documents at once (default: one per core); the\n"
           "                        documents and the output still come in row order\n"
-          "  --make-samples DIR    write the sample template and workbook into DIR\n"
+          "  --make-samples DIR    write the sample template and workbook into DIR (made,\n"
+          "                        with its parents, when missing)\n"
           "  --instructions        print the instructions text\n"
           "  --help, --version     print this text, or the version\n\n"
           "Date formats:\n");

@@ -1,23 +1,34 @@
 #include "app/choosers.h"
 
 #include "app/qt_ui.h"
+#include "batch/prompts.h"
 #include "batch/show_info.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace vandrel {
 
 namespace {
+
+// The pane line, and the reopened dialog's title, for a template whose name begins with "~$":
+// Word keeps such a file beside a document while it is open, and it is no template. To be
+// replaced by the batch's own wording of it.
+constexpr std::string_view lock_file_refusal =
+    "这是 Word 打开文档时生成的临时锁定文件（文件名以“~$”开头），不是模板，请重新选择："
+    "选它所在文件夹中名称相同或相近、不以“~$”开头的那个 .docx 文档";
 
 struct Script {
     std::mutex mutex;
     bool active = false;
     QStringList answers;
     QStringList asked;
+    QStringList folders;
 };
 
 Script& script()
@@ -32,40 +43,71 @@ struct Chooser {
     const char* none;
     const char* wrong;
     void (QtUi::*show)(const std::string&);
+    // The other chooser's path label, and what it shows while nothing is chosen there.
+    std::string (QtUi::*other_path)();
+    std::string_view other_prompt;
+    // Word's lock files ("~$" names) end in ".docx" too.
+    bool refuses_lock_files;
 };
+
+// The folder of the file the other chooser holds, where this one's file is most likely found;
+// empty while that one holds nothing.
+QString other_folder(QtUi& ui, const Chooser& kind)
+{
+    const std::string other = (ui.*kind.other_path)();
+    if (other.empty() || other == kind.other_prompt)
+        return {};
+    return QFileInfo(QString::fromStdString(other)).path();
+}
+
+bool is_lock_file(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1).starts_with("~$");
+}
 
 void choose(QtUi& ui, const Chooser& kind)
 {
+    QString title = QStringLiteral("选择文件");
     for (;;) {
-        const std::string path = ui.choose_file(QStringLiteral("选择文件"));
+        const QString folder = other_folder(ui, kind);
+        const std::string path =
+            ui.on_ui([&](GUI& gui) { return FileChooser::getOpenFileName(gui.root, title, folder).toStdString(); });
+        std::string refusal = kind.wrong;
         // The suffix is compared exactly: ".DOCX" is not a Word file here.
         if (path.ends_with(kind.suffix)) {
-            (ui.*kind.show)(path);
-            show_info(ui, kind.chosen + path);
-            return;
-        }
-        if (path.empty()) {
+            if (kind.refuses_lock_files && is_lock_file(path)) {
+                refusal = lock_file_refusal;
+            } else {
+                (ui.*kind.show)(path);
+                show_info(ui, kind.chosen + path);
+                return;
+            }
+        } else if (path.empty()) {
             show_info(ui, kind.none);
             return;
         }
-        show_info(ui, kind.wrong);
+        show_info(ui, refusal);
+        // The dialog opens over the pane, so it says itself why it came back.
+        title = QString::fromStdString(refusal);
     }
 }
 
 } // namespace
 
-QString FileChooser::getOpenFileName(QWidget* parent, const QString& title)
+QString FileChooser::getOpenFileName(QWidget* parent, const QString& title, const QString& folder)
 {
     {
         Script& s = script();
         const std::lock_guard lock(s.mutex);
         if (s.active) {
             s.asked.push_back(title);
+            s.folders.push_back(folder);
             return s.answers.isEmpty() ? QString() : s.answers.takeFirst();
         }
     }
     // Held through a guard: destroying the main window destroys the dialog too, even while it runs.
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, title);
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, title, folder);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     QString path;
@@ -82,6 +124,7 @@ void FileChooser::setNextAnswers(const QStringList& answers)
     s.active = true;
     s.answers = answers;
     s.asked.clear();
+    s.folders.clear();
 }
 
 QStringList FileChooser::askedTitles()
@@ -91,14 +134,23 @@ QStringList FileChooser::askedTitles()
     return s.asked;
 }
 
+QStringList FileChooser::askedFolders()
+{
+    Script& s = script();
+    const std::lock_guard lock(s.mutex);
+    return s.folders;
+}
+
 void choose_word(QtUi& ui)
 {
-    choose(ui, {".docx", "选定的Word模板文件为:  ", "未选择Word文件", "不是WORD文件,请重新选择", &QtUi::set_word_path});
+    choose(ui, {".docx", "选定的Word模板文件为:  ", "未选择Word文件", "不是WORD文件,请重新选择", &QtUi::set_word_path,
+                &QtUi::excel_path, excel_prompt, true});
 }
 
 void choose_excel(QtUi& ui)
 {
-    choose(ui, {".xlsx", "选定的Excel文件为:  ", "未选择Excel文件", "不是Excel文件,请重新选择", &QtUi::set_excel_path});
+    choose(ui, {".xlsx", "选定的Excel文件为:  ", "未选择Excel文件", "不是Excel文件,请重新选择", &QtUi::set_excel_path,
+                &QtUi::word_path, word_prompt, false});
 }
 
 } // namespace vandrel

@@ -14,21 +14,27 @@ class QtUi;
 // The file-open dialog behind both choosers. Tests script its answers, so none ever opens a real one.
 class FileChooser {
 public:
-    // Shows the dialog titled title over parent (no filter, no preset folder) and returns the
-    // chosen path with "/" separators, or an empty text on cancel. UI thread only.
-    static QString getOpenFileName(QWidget* parent, const QString& title);
+    // Shows the dialog titled title over parent, open in folder (the dialog's own choice when
+    // empty), without a filter, and returns the chosen path with "/" separators, or an empty
+    // text on cancel. UI thread only.
+    static QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder = QString());
 
     // From now on no dialog is shown: each call takes the next answer, and cancels once they run out.
     static void setNextAnswers(const QStringList& answers);
 
     // The titles of the scripted dialogs asked for so far.
     static QStringList askedTitles();
+
+    // The folders they were to open in, in the same order.
+    static QStringList askedFolders();
 };
 
-// func_word's work: asks until a ".docx" path or a cancel; a wrong type is logged and asked again.
+// func_word's work: asks until a ".docx" path or a cancel; a wrong type, or Word's lock file of
+// an open document, is logged and asked again under a title that says why. The dialog opens in
+// the chosen workbook's folder.
 void choose_word(QtUi& ui);
 
-// func_excel's work, the same for a ".xlsx" workbook.
+// func_excel's work, the same for a ".xlsx" workbook, opening in the chosen template's folder.
 void choose_excel(QtUi& ui);
 
 } // namespace vandrel

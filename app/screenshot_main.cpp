@@ -1,31 +1,64 @@
 // Renders the window as it opens into a PNG: vandrel-screenshot OUT.png
+// With --file-dialog FOLDER, renders the choosers' file dialog instead, opened in FOLDER.
 #include "app/action.h"
+#include "app/choosers.h"
+#include "app/qt_translations.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool save(QWidget* widget, const char* path)
+{
+    if (!QTest::qWaitForWindowExposed(widget)) {
+        std::fputs("vandrel-screenshot: the window was not shown\n", stderr);
+        return false;
+    }
+    if (!widget->grab().save(QString::fromLocal8Bit(path), "PNG")) {
+        std::fprintf(stderr, "vandrel-screenshot: cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fputs("usage: vandrel-screenshot OUT.png\n", stderr);
+    vandrel::load_qt_translations();
+    const bool dialog = argc == 4 && std::strcmp(argv[1], "--file-dialog") == 0;
+    if (argc != 2 && !dialog) {
+        std::fputs("usage: vandrel-screenshot OUT.png\n"
+                   "       vandrel-screenshot --file-dialog FOLDER OUT.png\n",
+                   stderr);
         return 2;
     }
     auto* root = new QMainWindow;
     vandrel::Action action(root);
     root->show();
-    if (!QTest::qWaitForWindowExposed(root)) {
-        std::fputs("vandrel-screenshot: the window was not shown\n", stderr);
-        return 1;
-    }
-    if (!root->grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "vandrel-screenshot: cannot write %s\n", argv[1]);
-        return 1;
+    bool ok = false;
+    if (dialog) {
+        // The choosers' own dialog, grabbed once it is up and then cancelled.
+        QTimer::singleShot(0, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            // The folder's listing is read on a thread of the dialog's own.
+            QTest::qWait(500);
+            ok = shown && save(shown, argv[3]);
+            if (shown)
+                shown->close();
+        });
+        vandrel::FileChooser::getOpenFileName(root, QStringLiteral("选择文件"), QString::fromLocal8Bit(argv[2]));
+    } else {
+        ok = save(root, argv[1]);
     }
     delete root;
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "app/window_main.h"
 
 #include "app/action.h"
+#include "app/qt_translations.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -15,6 +16,7 @@ void run_window(int& argc, char** argv, const std::function<void(Action&)>& star
 {
     // None of these is ever destroyed: command threads may still use them when the loop ends.
     auto* app = new QApplication(argc, argv);
+    load_qt_translations();
     auto* root = new QMainWindow;
     // The title bar's close button destroys the window, as "退出程序" does.
     root->setAttribute(Qt::WA_DeleteOnClose);

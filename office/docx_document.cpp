@@ -43,7 +43,7 @@ constexpr std::size_t max_grid_columns = 4096;
 
 struct WordNames {
     explicit WordNames(const std::string& prefix)
-        : body(prefix + "body"), p(prefix + "p"), r(prefix + "r"), t(prefix + "t"),
+        : body(prefix + "body"), p(prefix + "p"), pPr(prefix + "pPr"), r(prefix + "r"), t(prefix + "t"),
           tab(prefix + "tab"), br(prefix + "br"), cr(prefix + "cr"), rPr(prefix + "rPr"),
           tbl(prefix + "tbl"), tblPr(prefix + "tblPr"), tblW(prefix + "tblW"),
           tblStyle(prefix + "tblStyle"), tblGrid(prefix + "tblGrid"), gridCol(prefix + "gridCol"),
@@ -55,7 +55,7 @@ struct WordNames {
     {
     }
 
-    std::string body, p, r, t, tab, br, cr, rPr, tbl, tblPr, tblW, tblStyle, tblGrid, gridCol, tr,
+    std::string body, p, pPr, r, t, tab, br, cr, rPr, tbl, tblPr, tblW, tblStyle, tblGrid, gridCol, tr,
         trPr, gridBefore, tc, tcPr, tcW, gridSpan, vMerge, sectPr, style, name, styleId;
     // Attribute names.
     std::string val, w, type;
@@ -451,16 +451,60 @@ std::string DocxDocument::cell_text(pugi::xml_node cell) const
     return out;
 }
 
+namespace {
+
+bool holds_characters(const WordNames& n, pugi::xml_node run)
+{
+    for (pugi::xml_node t = run.first_child(); t; t = t.next_sibling())
+        if (is(t, n.t))
+            for (pugi::xml_node d = t.first_child(); d; d = d.next_sibling())
+                if ((d.type() == pugi::node_pcdata || d.type() == pugi::node_cdata) && *d.value() != '\0')
+                    return true;
+    return false;
+}
+
+// The run whose format a rewritten cell takes: the first of the cell's own runs that holds
+// characters, where a key stands as a rule, else the first run, so that rewriting a cell again
+// keeps the format it was given.
+pugi::xml_node format_run(const WordNames& n, pugi::xml_node cell)
+{
+    pugi::xml_node first;
+    for (pugi::xml_node p = cell.first_child(); p; p = p.next_sibling()) {
+        if (!is(p, n.p))
+            continue;
+        for (pugi::xml_node r = p.first_child(); r; r = r.next_sibling()) {
+            if (!is(r, n.r))
+                continue;
+            if (holds_characters(n, r))
+                return r;
+            if (!first)
+                first = r;
+        }
+    }
+    return first;
+}
+
+} // namespace
+
 void DocxDocument::set_cell_text(pugi::xml_node cell, std::string_view text) const
 {
-    for (pugi::xml_node c = cell.first_child(); c;) {
+    const WordNames& n = *names_;
+    // The properties are moved into the new paragraph before the old content goes.
+    const pugi::xml_node paragraph_properties = child(child(cell, n.p), n.pPr);
+    const pugi::xml_node run_properties = child(format_run(n, cell), n.rPr);
+    pugi::xml_node paragraph = cell.append_child(n.p.c_str());
+    if (paragraph_properties)
+        paragraph.append_move(paragraph_properties);
+    pugi::xml_node run = paragraph.append_child(n.r.c_str());
+    if (run_properties)
+        run.append_move(run_properties);
+    for (pugi::xml_node c = cell.first_child(); c != paragraph;) {
         const pugi::xml_node next = c.next_sibling();
-        if (!is(c, names_->tcPr))
+        if (!is(c, n.tcPr))
             cell.remove_child(c);
         c = next;
     }
-    pugi::xml_node run = cell.append_child(names_->p.c_str()).append_child(names_->r.c_str());
-    write_text(*names_, run, text);
+    write_text(n, run, text);
 }
 
 pugi::xml_node DocxDocument::append_paragraph()

@@ -67,7 +67,8 @@ public:
     std::string paragraph_text(pugi::xml_node paragraph) const;
     // The texts of a cell's own paragraphs joined by line feeds (nested tables give nothing).
     std::string cell_text(pugi::xml_node cell) const;
-    // Keeps only the cell's w:tcPr and gives it one plain paragraph with one plain run of text.
+    // Keeps only the cell's w:tcPr and gives it one paragraph, with the w:pPr of its first
+    // paragraph, holding one run of text, with the w:rPr of its first run that holds characters.
     void set_cell_text(pugi::xml_node cell, std::string_view text) const;
 
     // Appends an empty paragraph to the body (before its closing section properties).

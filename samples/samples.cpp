@@ -11,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -75,20 +76,58 @@ std::vector<SampleCell> sample_cells()
     };
 }
 
-} // namespace
-
-void make_muban(Ui& ui, const std::string& program_folder)
+void make_folder(const std::string& folder)
 {
-    make_word(ui, program_folder);
-    show_info(ui, "已完成示例word模板，在本程序的根目录下");
-    make_excel(ui, program_folder);
-    show_info(ui, "已完成示例excel替换信息表，在本程序的根目录下");
+    const std::filesystem::path path = office::u8path(folder);
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(path, error))
+        return;
+    if (std::filesystem::exists(path, error))
+        throw Failure("无法创建文件夹：" + folder + "（已有同名的文件）");
+    std::filesystem::create_directories(path, error);
+    if (error)
+        throw Failure("无法创建文件夹：" + folder + "（" + office::io_error_text(error) + "）");
 }
 
-void make_word(Ui& ui, const std::string& program_folder)
+// Whether a file can be made in folder: tried, because permissions, read-only mounts and access
+// lists all have a say. The probe is the template's temporary file, removed again at once.
+bool can_write_into(const std::string& folder)
 {
-    const std::string path = sample_template_path(program_folder);
+    const office::AtomicFile probe(office::u8path(sample_template_path(folder)));
+    return std::ofstream(probe.temp_path(), std::ios::binary).is_open();
+}
+
+// where: the end of the two completion lines, after "在".
+void write_pair(Ui& ui, const std::string& folder, const std::string& where)
+{
+    make_word(ui, folder);
+    show_info(ui, "已完成示例word模板，在" + where);
+    make_excel(ui, folder);
+    show_info(ui, "已完成示例excel替换信息表，在" + where);
+}
+
+} // namespace
+
+void make_muban(Ui& ui, const std::string& folder)
+{
+    write_pair(ui, folder, "本程序的根目录下");
+}
+
+void make_muban(Ui& ui, const std::string& program_folder, const std::string& documents_folder)
+{
+    if (documents_folder.empty() || can_write_into(program_folder)) {
+        make_muban(ui, program_folder);
+        return;
+    }
+    show_info(ui, "本程序所在的文件夹不能写入：" + program_folder + "，示例文件改为写入文档文件夹：" + documents_folder);
+    write_pair(ui, documents_folder, "文件夹 " + documents_folder + " 中");
+}
+
+void make_word(Ui& ui, const std::string& folder)
+{
+    const std::string path = sample_template_path(folder);
     show_info(ui, path);
+    make_folder(folder);
 
     office::DocxDocument doc = office::DocxDocument::from_parts(blank_document_parts());
     doc.append_run(doc.append_paragraph(), "测试示例文档");
@@ -107,9 +146,10 @@ void make_word(Ui& ui, const std::string& program_folder)
     doc.save(path);
 }
 
-void make_excel(Ui&, const std::string& program_folder)
+void make_excel(Ui&, const std::string& folder)
 {
-    const std::string path = sample_workbook_path(program_folder);
+    const std::string path = sample_workbook_path(folder);
+    make_folder(folder);
     office::AtomicFile file(office::u8path(path));
     const std::string temp_text = office::path_text(file.temp_path());
 

@@ -160,7 +160,7 @@ TEST(DocxText, SetRunTextKeepsFormattingAndMapsTabsAndBreaks)
     EXPECT_NE(doc.document_xml().find("<w:r><w:rPr><w:b/><w:color w:val=\"FF0000\"/></w:rPr></w:r>"), std::string::npos);
 }
 
-TEST(DocxText, SetCellTextKeepsOnlyCellProperties)
+TEST(DocxText, SetCellTextOnAPlainCellKeepsOnlyCellProperties)
 {
     DocxDocument doc = DocxDocument::open(fixture("python-docx-template.docx"));
     const auto cell = doc.cell_entries(doc.tables().at(0)).at(1).at(1);
@@ -168,8 +168,73 @@ TEST(DocxText, SetCellTextKeepsOnlyCellProperties)
     EXPECT_EQ(doc.cell_text(cell), "一\n二");
     std::ostringstream xml;
     cell.print(xml, "", pugi::format_raw);
+    // The nested table and the empty paragraph after it are gone.
     EXPECT_EQ(xml.str(), "<w:tc><w:tcPr><w:tcW w:type=\"dxa\" w:w=\"4320\"/></w:tcPr><w:p><w:r>"
                          "<w:t xml:space=\"preserve\">一</w:t><w:br/><w:t xml:space=\"preserve\">二</w:t></w:r></w:p></w:tc>");
+}
+
+TEST(DocxText, SetCellTextKeepsTheFirstParagraphAndTextRunFormat)
+{
+    const std::string tcPr = "<w:tcPr><w:shd w:fill=\"FFFF00\"/></w:tcPr>";
+    const std::string centred = "<w:pPr><w:jc w:val=\"center\"/><w:rPr><w:b/></w:rPr></w:pPr>";
+    const std::string bold_red = "<w:rPr><w:b/><w:color w:val=\"FF0000\"/></w:rPr>";
+    const std::string italic = "<w:rPr><w:i/></w:rPr>";
+    const std::string set = "<w:t xml:space=\"preserve\">李四</w:t>";
+    const struct {
+        const char* what;
+        std::string cell;
+        std::string after;
+    } cases[] = {
+        {"bold red centred key",
+         "<w:tc>" + tcPr + "<w:p w:rsidR=\"00A1\">" + centred + "<w:r w:rsidR=\"00B2\">" + bold_red +
+             "<w:t>哦名称哦</w:t></w:r></w:p></w:tc>",
+         "<w:tc>" + tcPr + "<w:p>" + centred + "<w:r>" + bold_red + set + "</w:r></w:p></w:tc>"},
+        {"key split over runs: the first run's format",
+         "<w:tc><w:p>" + centred + "<w:r>" + bold_red + "<w:t>哦名</w:t></w:r><w:r>" + italic +
+             "<w:t>称哦</w:t></w:r></w:p></w:tc>",
+         "<w:tc><w:p>" + centred + "<w:r>" + bold_red + set + "</w:r></w:p></w:tc>"},
+        {"runs without characters before the text are passed over",
+         "<w:tc><w:p><w:r>" + italic + "<w:tab/></w:r><w:r>" + italic + "<w:t></w:t><w:br/></w:r><w:r>" + bold_red +
+             "<w:t>哦名称哦</w:t></w:r></w:p></w:tc>",
+         "<w:tc><w:p><w:r>" + bold_red + set + "</w:r></w:p></w:tc>"},
+        {"an empty first paragraph gives its properties, the text run a later one",
+         "<w:tc>" + tcPr + "<w:p>" + centred + "</w:p><w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r>" +
+             bold_red + "<w:t>哦名称哦</w:t></w:r></w:p></w:tc>",
+         "<w:tc>" + tcPr + "<w:p>" + centred + "<w:r>" + bold_red + set + "</w:r></w:p></w:tc>"},
+        {"runs of a nested table and of a hyperlink are not the cell's own",
+         "<w:tc><w:tbl><w:tr><w:tc><w:p><w:r>" + italic + "<w:t>内</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+             "<w:p><w:hyperlink><w:r>" + italic + "<w:t>链接</w:t></w:r></w:hyperlink><w:r>" + bold_red +
+             "<w:t>哦名称哦</w:t></w:r></w:p></w:tc>",
+         "<w:tc><w:p><w:r>" + bold_red + set + "</w:r></w:p></w:tc>"},
+        {"no run holds characters: the first run's format",
+         "<w:tc><w:p><w:r>" + italic + "<w:tab/></w:r><w:r>" + bold_red + "<w:br/></w:r></w:p></w:tc>",
+         "<w:tc><w:p><w:r>" + italic + set + "</w:r></w:p></w:tc>"},
+        {"a run without properties gives none",
+         "<w:tc><w:p>" + centred + "<w:r><w:t>哦名称哦</w:t></w:r><w:r>" + bold_red + "<w:t>后</w:t></w:r></w:p></w:tc>",
+         "<w:tc><w:p>" + centred + "<w:r>" + set + "</w:r></w:p></w:tc>"},
+        {"no paragraph at all",
+         "<w:tc>" + tcPr + "</w:tc>",
+         "<w:tc>" + tcPr + "<w:p><w:r>" + set + "</w:r></w:p></w:tc>"},
+    };
+    for (const auto& c : cases) {
+        const std::string table = "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid><w:tr>" + c.cell + "</w:tr></w:tbl>";
+        DocxDocument doc = DocxDocument::from_parts(minimal_docx(document_xml(table)));
+        const auto cell = doc.cell_entries(doc.tables().at(0)).at(0).at(0);
+        doc.set_cell_text(cell, "李四");
+        EXPECT_EQ(doc.cell_text(cell), "李四") << c.what;
+        // The whole main part, printed as a document holding the expected cell prints: nothing
+        // outside the cell changes.
+        const std::string expected =
+            DocxDocument::from_parts(minimal_docx(document_xml(
+                                         "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid><w:tr>" + c.after + "</w:tr></w:tbl>")))
+                .document_xml();
+        EXPECT_EQ(doc.document_xml(), expected) << c.what;
+
+        // Setting the text again, after an empty text too, gives the same cell.
+        doc.set_cell_text(cell, "");
+        doc.set_cell_text(cell, "李四");
+        EXPECT_EQ(doc.document_xml(), expected) << c.what << " (set again)";
+    }
 }
 
 TEST(DocxText, UnchangedMainPartKeepsSpacesDeclarationAndNamespaces)

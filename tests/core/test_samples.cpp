@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace vandrel::test {
 namespace {
@@ -195,6 +196,88 @@ TEST(Samples, UnwritableFolderEndsAfterThePathLine)
     EXPECT_EQ(lines[0], folder + "//" + template_name);
     EXPECT_TRUE(lines[1].starts_with("运行出错：")) << lines[1];
     EXPECT_TRUE(temp_files(dir.path()).empty());
+}
+
+TEST(Samples, MissingFolderIsMadeWithItsParents)
+{
+    TempDir dir;
+    const std::string folder = dir.file("家/合并/2026");
+    RecordingUi ui;
+    make_muban(ui, folder);
+    EXPECT_EQ(ui.lines(), expected_make_lines(folder));
+    EXPECT_TRUE(fs::is_regular_file(office::u8path(folder + "/" + template_name)));
+    EXPECT_TRUE(fs::is_regular_file(office::u8path(folder + "/" + workbook_name)));
+}
+
+TEST(Samples, ProgramFolderThatCannotBeWrittenSendsThePairToTheDocumentsFolder)
+{
+    const struct {
+        const char* what;
+        // Makes the program folder in dir and returns it.
+        std::string (*make)(const TempDir& dir);
+        bool root_writes_it;
+    } cases[] = {
+        {"a plain file in the folder's place",
+         [](const TempDir& dir) {
+             write_file(dir.file("bin"), "");
+             return dir.file("bin");
+         },
+         false},
+        {"a read-only folder",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.path() / "bin");
+             fs::permissions(dir.path() / "bin", fs::perms::owner_read | fs::perms::owner_exec);
+             return dir.file("bin");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        if (c.root_writes_it && geteuid() == 0)
+            continue;
+        TempDir dir;
+        const std::string program = c.make(dir);
+        const std::string documents = dir.file("home/文档");
+        RecordingUi ui;
+        make_muban(ui, program, documents);
+        EXPECT_EQ(ui.lines(), (std::vector<std::string>{
+                                  "本程序所在的文件夹不能写入：" + program + "，示例文件改为写入文档文件夹：" + documents,
+                                  documents + "//" + template_name,
+                                  "已完成示例word模板，在文件夹 " + documents + " 中",
+                                  "已完成示例excel替换信息表，在文件夹 " + documents + " 中",
+                              }))
+            << c.what;
+        EXPECT_TRUE(fs::is_regular_file(office::u8path(documents + "/" + template_name))) << c.what;
+        EXPECT_TRUE(fs::is_regular_file(office::u8path(documents + "/" + workbook_name))) << c.what;
+        EXPECT_TRUE(temp_files(office::u8path(documents)).empty()) << c.what;
+        if (fs::is_directory(office::u8path(program))) {
+            EXPECT_TRUE(fs::is_empty(office::u8path(program))) << c.what;
+        }
+    }
+}
+
+TEST(Samples, WritableProgramFolderKeepsTheLinesAndLeavesTheDocumentsFolderAlone)
+{
+    TempDir dir;
+    const std::string program = office::path_text(dir.path());
+    const std::string documents = dir.file("文档");
+    RecordingUi ui;
+    make_muban(ui, program, documents);
+    EXPECT_EQ(ui.lines(), expected_make_lines(program));
+    EXPECT_FALSE(fs::exists(office::u8path(documents)));
+    EXPECT_TRUE(temp_files(dir.path()).empty());
+}
+
+TEST(Samples, DocumentsFolderThatCannotBeMadeEndsAfterItsPathLine)
+{
+    TempDir dir;
+    write_file(dir.file("bin"), "");
+    write_file(dir.file("文档"), "");
+    RecordingUi ui;
+    EXPECT_FALSE(run_command(ui, [&] { make_muban(ui, dir.file("bin"), dir.file("文档")); }));
+    const auto lines = ui.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], dir.file("文档") + "//" + template_name);
+    EXPECT_EQ(lines[2], "运行出错：无法创建文件夹：" + dir.file("文档") + "（已有同名的文件）");
 }
 
 TEST(Samples, UnwritableWorkbookEndsAfterTheFirstCompletionLine)

@@ -98,8 +98,9 @@ TEST(CheckAndChange, FormattingKeptSplitKeyLeftInParagraphButFoundInCell)
     DocxDocument table_doc = DocxDocument::open(path);
     check_and_change(ui, table_doc, row_of({{"哦名称哦", "李四"}}));
     const auto cell = table_doc.cell_entries(table_doc.tables()[0])[0][0];
-    EXPECT_EQ(xml_of(cell), "<w:tc><w:tcPr><w:shd w:fill=\"FFFF00\"/></w:tcPr><w:p><w:r>"
-                            "<w:t xml:space=\"preserve\">李四</w:t></w:r></w:p></w:tc>");
+    // The cell keeps its shading, its first paragraph's centring and its first run's bold.
+    EXPECT_EQ(xml_of(cell), "<w:tc><w:tcPr><w:shd w:fill=\"FFFF00\"/></w:tcPr><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+                            "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">李四</w:t></w:r></w:p></w:tc>");
 }
 
 TEST(CheckAndChange, KeysOutsideBodyRunsAndTopLevelCellsAreLeftAlone)

@@ -261,6 +261,25 @@ TEST(VandrelBatch, SamplePairRunsThroughTheBatch)
     EXPECT_TRUE(fs::exists(vandrel::office::u8path(dir.file("示例word模板-王五.docx"))));
 }
 
+TEST(VandrelBatch, MakeSamplesMakesAMissingFolderAndItsParents)
+{
+    TempDir dir;
+    const std::string folder = dir.file("家/合并/示例");
+    const Result made = vandrel_batch(dir, {"--make-samples", folder + "/"});
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    EXPECT_EQ(made.out, "#" + folder + "//示例word模板.docx\n#已完成示例word模板，在本程序的根目录下\n"
+                        "#已完成示例excel替换信息表，在本程序的根目录下\n");
+    EXPECT_TRUE(fs::is_regular_file(vandrel::office::u8path(folder + "/示例word模板.docx")));
+    EXPECT_TRUE(fs::is_regular_file(vandrel::office::u8path(folder + "/示例excel替换信息表.xlsx")));
+
+    // A file in the way of the folder: the failure names it after the path line.
+    write_file(dir.file("文件"), "");
+    const Result blocked = vandrel_batch(dir, {"--make-samples", dir.file("文件")});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(blocked.out, "#" + dir.file("文件") + "//示例word模板.docx\n#运行出错：无法创建文件夹：" + dir.file("文件") +
+                               "（已有同名的文件）\n");
+}
+
 TEST(VandrelBatch, OutputsOpenInAWordProcessor)
 {
     if (std::system("command -v soffice >/dev/null 2>&1") != 0)

@@ -1,5 +1,6 @@
 // "选择 Word文件" and "选择Excel文件" with scripted dialog answers: the three outcomes, the loop
-// on a wrong type, and the exact suffix test.
+// on a wrong type or a lock file and the title that says why, the exact suffix test, and the
+// folder each dialog opens in.
 #include "app/action.h"
 #include "app/choosers.h"
 #include "test_app.h"
@@ -28,6 +29,13 @@ QString logged(App& app)
 const QString word_prompt = QStringLiteral("请选择 Word 文件路径");
 const QString excel_prompt = QStringLiteral("请选择 Excel 文件路径");
 
+const QString first_title = QStringLiteral("选择文件");
+const QString wrong_word_title = QStringLiteral("不是WORD文件,请重新选择");
+const QString wrong_excel_title = QStringLiteral("不是Excel文件,请重新选择");
+// The pane line and the title for Word's lock file of an open document.
+const QString lock_refusal = QStringLiteral("这是 Word 打开文档时生成的临时锁定文件（文件名以“~$”开头），不是模板，请重新选择："
+                                            "选它所在文件夹中名称相同或相近、不以“~$”开头的那个 .docx 文档");
+
 } // namespace
 
 class ChoosersTest : public QObject {
@@ -40,33 +48,51 @@ private slots:
         QTest::addColumn<QStringList>("answers");
         QTest::addColumn<QString>("pane");
         QTest::addColumn<QString>("label");
+        // The title of each dialog: the first one's, then the refusal of the answer before.
+        QTest::addColumn<QStringList>("titles");
 
         const QString wrong_word = QStringLiteral("#不是WORD文件,请重新选择\n");
         const QString wrong_excel = QStringLiteral("#不是Excel文件,请重新选择\n");
         QTest::newRow("template chosen")
             << true << QStringList{"C:/报告/工资表.docx"} << QStringLiteral("#选定的Word模板文件为:  C:/报告/工资表.docx\n")
-            << QStringLiteral("C:/报告/工资表.docx");
-        QTest::newRow("template cancelled") << true << QStringList{""} << QStringLiteral("#未选择Word文件\n") << word_prompt;
+            << QStringLiteral("C:/报告/工资表.docx") << QStringList{first_title};
+        QTest::newRow("template cancelled") << true << QStringList{""} << QStringLiteral("#未选择Word文件\n") << word_prompt
+                                            << QStringList{first_title};
         QTest::newRow("upper-case suffix is not a Word file")
             << true << QStringList{"C:/报告/工资表.DOCX", ""} << wrong_word + QStringLiteral("#未选择Word文件\n")
-            << word_prompt;
+            << word_prompt << QStringList{first_title, wrong_word_title};
         QTest::newRow("three wrong, then cancel")
             << true << QStringList{"C:/报告/数据.xlsx", "C:/报告/说明.doc", "C:/报告/docx", ""}
-            << wrong_word + wrong_word + wrong_word + QStringLiteral("#未选择Word文件\n") << word_prompt;
+            << wrong_word + wrong_word + wrong_word + QStringLiteral("#未选择Word文件\n") << word_prompt
+            << QStringList{first_title, wrong_word_title, wrong_word_title, wrong_word_title};
         QTest::newRow("wrong, then right")
             << true << QStringList{"C:/报告/数据.xlsx", "C:/报告/模板.docx"}
-            << wrong_word + QStringLiteral("#选定的Word模板文件为:  C:/报告/模板.docx\n") << QStringLiteral("C:/报告/模板.docx");
-        QTest::newRow("lock file ends with .docx")
-            << true << QStringList{"C:/报告/~$工资表.docx"} << QStringLiteral("#选定的Word模板文件为:  C:/报告/~$工资表.docx\n")
-            << QStringLiteral("C:/报告/~$工资表.docx");
+            << wrong_word + QStringLiteral("#选定的Word模板文件为:  C:/报告/模板.docx\n") << QStringLiteral("C:/报告/模板.docx")
+            << QStringList{first_title, wrong_word_title};
+        QTest::newRow("lock file is refused, then the document chosen")
+            << true << QStringList{"C:/报告/~$工资表.docx", "C:/报告/工资表.docx"}
+            << u'#' + lock_refusal + QStringLiteral("\n#选定的Word模板文件为:  C:/报告/工资表.docx\n")
+            << QStringLiteral("C:/报告/工资表.docx") << QStringList{first_title, lock_refusal};
+        QTest::newRow("lock file, then a wrong type, then cancel")
+            << true << QStringList{"/home/张三/~$资表.docx", "/home/张三/~$资表.xlsx", ""}
+            << u'#' + lock_refusal + u'\n' + wrong_word + QStringLiteral("#未选择Word文件\n") << word_prompt
+            << QStringList{first_title, lock_refusal, wrong_word_title};
+        QTest::newRow("\"~$\" in a folder's name is no lock file")
+            << true << QStringList{"C:/~$旧/工资表.docx"} << QStringLiteral("#选定的Word模板文件为:  C:/~$旧/工资表.docx\n")
+            << QStringLiteral("C:/~$旧/工资表.docx") << QStringList{first_title};
         QTest::newRow("workbook chosen")
             << false << QStringList{"D:/数据/替换信息.xlsx"} << QStringLiteral("#选定的Excel文件为:  D:/数据/替换信息.xlsx\n")
-            << QStringLiteral("D:/数据/替换信息.xlsx");
-        QTest::newRow("workbook cancelled") << false << QStringList{""} << QStringLiteral("#未选择Excel文件\n") << excel_prompt;
+            << QStringLiteral("D:/数据/替换信息.xlsx") << QStringList{first_title};
+        QTest::newRow("workbook cancelled") << false << QStringList{""} << QStringLiteral("#未选择Excel文件\n") << excel_prompt
+                                            << QStringList{first_title};
         QTest::newRow("wrong workbook asks again")
             << false << QStringList{"D:/数据/模板.docx", "D:/数据/表.XLSX", "D:/数据/表.xlsx"}
             << wrong_excel + wrong_excel + QStringLiteral("#选定的Excel文件为:  D:/数据/表.xlsx\n")
-            << QStringLiteral("D:/数据/表.xlsx");
+            << QStringLiteral("D:/数据/表.xlsx") << QStringList{first_title, wrong_excel_title, wrong_excel_title};
+        // Only a template is refused for it.
+        QTest::newRow("workbook named like a lock file")
+            << false << QStringList{"D:/数据/~$表.xlsx"} << QStringLiteral("#选定的Excel文件为:  D:/数据/~$表.xlsx\n")
+            << QStringLiteral("D:/数据/~$表.xlsx") << QStringList{first_title};
     }
 
     void outcomes()
@@ -75,19 +101,52 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(QString, pane);
         QFETCH(QString, label);
+        QFETCH(QStringList, titles);
 
         App app;
         FileChooser::setNextAnswers(answers);
         on_command_thread([&] { word ? app.action->func_word() : app.action->func_excel(); });
 
         QCOMPARE(logged(app), pane);
-        // One dialog per answer, each titled "选择文件".
-        QCOMPARE(FileChooser::askedTitles(), QStringList(answers.size(), QStringLiteral("选择文件")));
+        // One dialog per answer; a reopened one says why in its title, in the words of the pane.
+        QCOMPARE(FileChooser::askedTitles(), titles);
         const vandrel::GUI& gui = *app.action->gui;
         QCOMPARE(word ? gui.word_text : gui.excel_text, label);
         QCOMPARE((word ? gui.word_change_window : gui.excel_change_window)->text(), label);
         // A chooser changes only its own label.
         QCOMPARE(word ? gui.excel_text : gui.word_text, word ? excel_prompt : word_prompt);
+    }
+
+    void dialogOpensInTheOtherFilesFolder_data()
+    {
+        QTest::addColumn<bool>("word");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("folder");
+
+        QTest::newRow("template, no workbook yet") << true << QString() << QString();
+        QTest::newRow("template beside the workbook") << true << QStringLiteral("D:/数据/替换信息.xlsx") << QStringLiteral("D:/数据");
+        QTest::newRow("workbook, no template yet") << false << QString() << QString();
+        QTest::newRow("workbook beside the template")
+            << false << QStringLiteral("/home/张三/工资/工资条.docx") << QStringLiteral("/home/张三/工资");
+        QTest::newRow("workbook beside a template at a drive's root") << false << QStringLiteral("C:/工资表.docx")
+                                                                      << QStringLiteral("C:");
+    }
+
+    void dialogOpensInTheOtherFilesFolder()
+    {
+        QFETCH(bool, word);
+        QFETCH(QString, other);
+        QFETCH(QString, folder);
+
+        App app;
+        if (!other.isEmpty()) {
+            FileChooser::setNextAnswers({other});
+            on_command_thread([&] { word ? app.action->func_excel() : app.action->func_word(); });
+        }
+        // A wrong file and a cancel: the reopened dialog opens there too.
+        FileChooser::setNextAnswers({"X:/其他/说明.txt", ""});
+        on_command_thread([&] { word ? app.action->func_word() : app.action->func_excel(); });
+        QCOMPARE(FileChooser::askedFolders(), QStringList(2, folder));
     }
 
     void cancelAndWrongKeepTheEarlierChoice()

@@ -1,0 +1,22 @@
+#include "app/qt_translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace vandrel {
+
+bool load_qt_translations()
+{
+    // Owned by the application, which outlives every widget that is translated.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    // The window is Chinese whatever the desktop's language, so the locale is fixed too.
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
+} // namespace vandrel
