@@ -1,6 +1,7 @@
 #include "app/choosers.h"
 
 #include "app/qt_ui.h"
+#include "batch/lock_file.h"
 #include "batch/prompts.h"
 #include "batch/show_info.h"
 
@@ -15,13 +16,6 @@
 namespace vandrel {
 
 namespace {
-
-// The pane line, and the reopened dialog's title, for a template whose name begins with "~$":
-// Word keeps such a file beside a document while it is open, and it is no template. To be
-// replaced by the batch's own wording of it.
-constexpr std::string_view lock_file_refusal =
-    "这是 Word 打开文档时生成的临时锁定文件（文件名以“~$”开头），不是模板，请重新选择："
-    "选它所在文件夹中名称相同或相近、不以“~$”开头的那个 .docx 文档";
 
 struct Script {
     std::mutex mutex;
@@ -60,12 +54,6 @@ QString other_folder(QtUi& ui, const Chooser& kind)
     return QFileInfo(QString::fromStdString(other)).path();
 }
 
-bool is_lock_file(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1).starts_with("~$");
-}
-
 void choose(QtUi& ui, const Chooser& kind)
 {
     QString title = QStringLiteral("选择文件");
@@ -76,8 +64,10 @@ void choose(QtUi& ui, const Chooser& kind)
         std::string refusal = kind.wrong;
         // The suffix is compared exactly: ".DOCX" is not a Word file here.
         if (path.ends_with(kind.suffix)) {
-            if (kind.refuses_lock_files && is_lock_file(path)) {
-                refusal = lock_file_refusal;
+            // Word's lock file of an open document is refused with the batch's own words for it.
+            const std::string lock_file = kind.refuses_lock_files ? word_lock_file_message(path) : std::string();
+            if (!lock_file.empty()) {
+                refusal = lock_file;
             } else {
                 (ui.*kind.show)(path);
                 show_info(ui, kind.chosen + path);

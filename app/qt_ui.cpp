@@ -1,6 +1,5 @@
 #include "app/qt_ui.h"
 
-#include "app/choosers.h"
 
 #include <QTimer>
 
@@ -83,11 +82,6 @@ void QtUi::set_excel_path(const std::string& path)
 {
     const QString shown = from_utf8(path);
     on_ui([&](GUI& gui) { gui.excel_change_textshow(shown); });
-}
-
-std::string QtUi::choose_file(const QString& title)
-{
-    return to_utf8(on_ui([&](GUI& gui) { return FileChooser::getOpenFileName(gui.root, title); }));
 }
 
 void QtUi::destroy_window()

@@ -37,8 +37,6 @@ public:
     void set_word_path(const std::string& path);
     // Shows path in the workbook path label.
     void set_excel_path(const std::string& path);
-    // The file-open dialog titled title; the chosen path with "/" separators, empty on cancel.
-    std::string choose_file(const QString& title);
     // Destroys the main window, which ends the event loop.
     void destroy_window();
 

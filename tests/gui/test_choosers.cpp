@@ -32,9 +32,13 @@ const QString excel_prompt = QStringLiteral("请选择 Excel 文件路径");
 const QString first_title = QStringLiteral("选择文件");
 const QString wrong_word_title = QStringLiteral("不是WORD文件,请重新选择");
 const QString wrong_excel_title = QStringLiteral("不是Excel文件,请重新选择");
-// The pane line and the title for Word's lock file of an open document.
-const QString lock_refusal = QStringLiteral("这是 Word 打开文档时生成的临时锁定文件（文件名以“~$”开头），不是模板，请重新选择："
-                                            "选它所在文件夹中名称相同或相近、不以“~$”开头的那个 .docx 文档");
+// The pane line and the title for Word's lock file of an open document (no folder of the test
+// exists, so no original is named).
+QString lock_refusal(const QString& name)
+{
+    return u'“' + name + QStringLiteral("”是 Word 打开文档时在旁边生成的锁定文件，不是模板本身（文档关闭后它会消失）；"
+                                         "请选择同一文件夹中的原文件（文件名不以“~$”开头）");
+}
 
 } // namespace
 
@@ -71,12 +75,12 @@ private slots:
             << QStringList{first_title, wrong_word_title};
         QTest::newRow("lock file is refused, then the document chosen")
             << true << QStringList{"C:/报告/~$工资表.docx", "C:/报告/工资表.docx"}
-            << u'#' + lock_refusal + QStringLiteral("\n#选定的Word模板文件为:  C:/报告/工资表.docx\n")
-            << QStringLiteral("C:/报告/工资表.docx") << QStringList{first_title, lock_refusal};
+            << u'#' + lock_refusal("~$工资表.docx") + QStringLiteral("\n#选定的Word模板文件为:  C:/报告/工资表.docx\n")
+            << QStringLiteral("C:/报告/工资表.docx") << QStringList{first_title, lock_refusal("~$工资表.docx")};
         QTest::newRow("lock file, then a wrong type, then cancel")
             << true << QStringList{"/home/张三/~$资表.docx", "/home/张三/~$资表.xlsx", ""}
-            << u'#' + lock_refusal + u'\n' + wrong_word + QStringLiteral("#未选择Word文件\n") << word_prompt
-            << QStringList{first_title, lock_refusal, wrong_word_title};
+            << u'#' + lock_refusal("~$资表.docx") + u'\n' + wrong_word + QStringLiteral("#未选择Word文件\n")
+            << word_prompt << QStringList{first_title, lock_refusal("~$资表.docx"), wrong_word_title};
         QTest::newRow("\"~$\" in a folder's name is no lock file")
             << true << QStringList{"C:/~$旧/工资表.docx"} << QStringLiteral("#选定的Word模板文件为:  C:/~$旧/工资表.docx\n")
             << QStringLiteral("C:/~$旧/工资表.docx") << QStringList{first_title};
