@@ -173,7 +173,11 @@ private slots:
             gui.Button_Serch->click();
             gui.b1->click();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(thread_count() <= idle, 240000);
+        // Done once every command thread has ended and the pane's last line is a completion or a
+        // clear (a chooser thread of choosePair may still have been counted in idle).
+        QTRY_VERIFY_WITH_TIMEOUT(thread_count() <= idle &&
+                                     (app.pane().endsWith(done_line) || app.pane().endsWith(clear_line)),
+                                 240000);
         const std::string failures = errors.restore();
         QVERIFY2(failures.empty(), failures.c_str());
         QCOMPARE(gui.word_text, word);
