@@ -112,7 +112,9 @@ std::optional<std::string> date_format_named(std::string_view text)
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    vandrel::office::use_utf8_standard_streams();
+    const std::vector<std::string> arguments = vandrel::office::utf8_arguments(argc, argv);
+    const std::vector<std::string_view> args(arguments.begin(), arguments.end());
     std::string format(vandrel::date_format_names.front());
     bool verbose = false;
     bool instructions = false;
