@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#ifdef _WIN32
+#include <QTranslator>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,12 @@ void run_window(int& argc, char** argv, const std::function<void(Action&)>& star
 {
     // None of these is ever destroyed: command threads may still use them when the loop ends.
     auto* app = new QApplication(argc, argv);
+#ifdef _WIN32
+    // The Windows folder carries Qt's own texts (the info pane's context menu) in Chinese.
+    auto* qt_texts = new QTranslator(app);
+    if (qt_texts->load(QStringLiteral("qtbase_zh_CN"), QCoreApplication::applicationDirPath() + QStringLiteral("/translations")))
+        QCoreApplication::installTranslator(qt_texts);
+#endif
     auto* root = new QMainWindow;
     // The title bar's close button destroys the window, as "退出程序" does.
     root->setAttribute(Qt::WA_DeleteOnClose);

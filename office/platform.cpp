@@ -1,6 +1,7 @@
 #include "office/platform.h"
 
 #ifdef _WIN32
+#include <cxxabi.h>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -12,6 +13,25 @@
 #endif
 
 namespace vandrel::office {
+
+#ifdef _WIN32
+namespace {
+
+// mingw-w64 keeps thread_local objects in emulated TLS, which winpthreads frees at thread exit
+// through a thread key of its own; the C++ runtime runs the objects' destructors through another
+// key, made when the first one is registered. Keys are served in the order they were made, so a
+// runtime key made after the TLS key lets every destructor read freed memory (and crash on it).
+// Registering one destructor before any thread_local is touched makes the runtime's key first.
+void no_cleanup(void*) {}
+
+struct ThreadExitOrder {
+    ThreadExitOrder() { abi::__cxa_thread_atexit(no_cleanup, nullptr, nullptr); }
+};
+
+[[maybe_unused]] __attribute__((init_priority(101))) const ThreadExitOrder thread_exit_order;
+
+} // namespace
+#endif
 
 std::filesystem::path u8path(std::string_view utf8)
 {
