@@ -98,7 +98,7 @@ compare-outputs: configure
 #                    built from Debian's own source packages (kept in build-windows/deps), into
 #                    build-windows/vandrel-<version>-windows-x86_64.zip (not part of make test)
 # make windows-test  runs that zip under Wine (the window on Xvfb) beside this tree's Linux build
-WINDOWS_VERSION = $(shell sed -n 's/^project(vandrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+WINDOWS_VERSION = $(shell sed -n 's/^project.vandrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 WINDOWS_ZIP = build-windows/vandrel-$(WINDOWS_VERSION)-windows-x86_64.zip
 
 .PHONY: windows windows-test
