@@ -104,3 +104,20 @@ CORPUS ?= ../shared/realworld-corpus
 corpus: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vandrel-batch
 	@scripts/corpus-run --jobs $(JOBS) $(BUILD)/bin/vandrel-batch $(CORPUS)
+
+# make windows       cross-builds both programs for 64-bit Windows with mingw-w64, on libraries
+#                    built from Debian's own source packages (kept in build-windows/deps), into
+#                    build-windows/vandrel-<version>-windows-x86_64.zip (not part of make test)
+# make windows-test  runs that zip under Wine (the window on Xvfb) beside this tree's Linux build
+WINDOWS_VERSION = $(shell sed -n 's/^project.vandrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+WINDOWS_ZIP = build-windows/vandrel-$(WINDOWS_VERSION)-windows-x86_64.zip
+
+.PHONY: windows windows-test
+
+windows:
+	@scripts/windows-deps
+	@scripts/windows-zip
+
+windows-test: windows deps configure
+	nice -n 19 cmake --build $(BUILD) -j 2 --target vandrel-batch
+	/usr/bin/python3 scripts/windows-test $(WINDOWS_ZIP) $(BUILD)/bin/vandrel-batch $(PEERS)

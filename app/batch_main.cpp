@@ -136,7 +136,9 @@ ValuedOption valued_option(std::string_view name, const std::vector<std::string_
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    vandrel::office::use_utf8_standard_streams();
+    const std::vector<std::string> arguments = vandrel::office::utf8_arguments(argc, argv);
+    const std::vector<std::string_view> args(arguments.begin(), arguments.end());
     std::string format(vandrel::date_format_names.front());
     bool verbose = false;
     bool instructions = false;

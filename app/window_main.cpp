@@ -31,7 +31,9 @@ void run_window(int& argc, char** argv, const std::function<void(Action&)>& star
     std::cerr.flush();
     std::fflush(nullptr);
     // No static destructor or Qt teardown may run under a command thread that is still alive.
-    std::quick_exit(status);
+    // (_Exit, not quick_exit: nothing is registered with at_quick_exit, and mingw's C runtime
+    // has no quick_exit.)
+    std::_Exit(status);
 }
 
 } // namespace vandrel

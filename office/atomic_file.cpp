@@ -9,6 +9,14 @@
 #include <fstream>
 #include <random>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace vandrel::office {
 
 std::string io_error_text(const std::error_code& code)
@@ -67,6 +75,36 @@ std::error_code last_error(std::errc fallback)
     return errno != 0 ? std::error_code(errno, std::generic_category()) : std::make_error_code(fallback);
 }
 
+#ifdef _WIN32
+// A Windows error as the condition io_error_text knows it by; others keep the system's own text.
+std::error_code windows_error(DWORD code)
+{
+    switch (code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return std::make_error_code(std::errc::permission_denied);
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return std::make_error_code(std::errc::no_space_on_device);
+    case ERROR_WRITE_PROTECT:
+        return std::make_error_code(std::errc::read_only_file_system);
+    case ERROR_FILENAME_EXCED_RANGE:
+        return std::make_error_code(std::errc::filename_too_long);
+    case ERROR_INVALID_NAME:
+        return std::make_error_code(std::errc::invalid_argument);
+    default:
+        return std::error_code(static_cast<int>(code), std::system_category());
+    }
+}
+#endif
+
 } // namespace
 
 AtomicFile::AtomicFile(const std::filesystem::path& target) : target_(target), temp_(temp_path_beside(target))
@@ -83,9 +121,16 @@ AtomicFile::~AtomicFile()
 
 void AtomicFile::commit()
 {
-    // rename replaces an existing file in one step on POSIX, and through MoveFileEx with
-    // MOVEFILE_REPLACE_EXISTING on Windows.
+#ifdef _WIN32
+    // MoveFileExW replaces an existing file in one step. Called here rather than through
+    // std::filesystem::rename, which reports every failure but a denied access as an I/O error:
+    // a full disk, a missing folder or a path too long would not be told apart.
+    if (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+        throw std::filesystem::filesystem_error("rename", temp_, target_, windows_error(GetLastError()));
+#else
+    // rename replaces an existing file in one step.
     std::filesystem::rename(temp_, target_);
+#endif
     committed_ = true;
 }
 

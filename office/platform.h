@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vandrel::office {
 
@@ -18,5 +19,13 @@ std::filesystem::path executable_folder();
 
 // Whether stream is a terminal (where output is read as it comes).
 bool is_terminal(std::FILE* stream);
+
+// The program's arguments after its name, in UTF-8. Windows hands main() its argv in the ANSI
+// code page, so there they are taken from the UTF-16 command line instead.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+// Lets standard output and standard error carry UTF-8 bytes as written: on Windows they are
+// switched to binary mode (no "\r" added before "\n") and a console is told to show UTF-8.
+void use_utf8_standard_streams();
 
 } // namespace vandrel::office

@@ -17,7 +17,12 @@ void ZipEntry::set_name(std::string_view text)
 void ZipEntry::set_modified(std::time_t mtime)
 {
     std::tm t{};
-    if (!localtime_r(&mtime, &t) || t.tm_year < 80) {
+#ifdef _WIN32
+    const bool converted = localtime_s(&t, &mtime) == 0;
+#else
+    const bool converted = localtime_r(&mtime, &t) != nullptr;
+#endif
+    if (!converted || t.tm_year < 80) {
         dos_time = 0;
         dos_date = (1 << 5) | 1;
         return;
