@@ -2,6 +2,7 @@
 
 #include "batch/output_name.h"
 #include "office/failure.h"
+#include "office/opc_relationships.h"
 #include "office/text.h"
 
 #include <array>
@@ -184,24 +185,22 @@ std::vector<std::pair<std::string, Place>> other_parts(const office::DocxDocumen
 {
     const std::vector<std::string> names = document.part_names();
     const std::unordered_set<std::string> present(names.begin(), names.end());
-    const auto place_of_type = [](std::string_view type) -> std::optional<Place> {
-        const std::size_t slash = type.rfind('/');
-        const std::string_view last = slash == std::string_view::npos ? type : type.substr(slash + 1);
-        if (last == "header")
+    const auto place_of_kind = [](std::string_view kind) -> std::optional<Place> {
+        if (kind == "header")
             return header;
-        if (last == "footer")
+        if (kind == "footer")
             return footer;
-        if (last == "footnotes")
+        if (kind == "footnotes")
             return footnote;
-        if (last == "endnotes")
+        if (kind == "endnotes")
             return endnote;
-        if (last == "comments")
+        if (kind == "comments")
             return comment;
         return std::nullopt;
     };
     std::vector<std::pair<std::string, Place>> out;
-    constexpr std::string_view rels = "word/_rels/document.xml.rels";
-    if (present.count(std::string(rels))) {
+    const std::string rels = office::relationships_part(document.main_part());
+    if (present.count(rels)) {
         pugi::xml_document xml;
         try {
             const std::string bytes = document.part(rels);
@@ -211,14 +210,10 @@ std::vector<std::pair<std::string, Place>> other_parts(const office::DocxDocumen
             return out;
         }
         std::unordered_set<std::string> seen;
-        for (pugi::xml_node r = xml.document_element().first_child(); r; r = r.next_sibling()) {
-            const std::optional<Place> place = place_of_type(r.attribute("Type").value());
-            if (!place || std::strcmp(r.attribute("TargetMode").value(), "External") == 0)
-                continue;
-            const std::string_view target = r.attribute("Target").value();
-            std::string name = target.starts_with('/') ? std::string(target.substr(1)) : "word/" + std::string(target);
-            if (present.count(name) && seen.insert(name).second)
-                out.emplace_back(std::move(name), *place);
+        for (office::Relationship& r : office::relationships_in(xml.document_element(), document.main_part())) {
+            const std::optional<Place> place = place_of_kind(r.kind);
+            if (place && !r.external && present.count(r.target) && seen.insert(r.target).second)
+                out.emplace_back(std::move(r.target), *place);
         }
         return out;
     }

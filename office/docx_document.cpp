@@ -727,6 +727,11 @@ std::size_t find_unstorable(std::string_view text)
 
 namespace vandrel::office {
 
+const std::string& DocxDocument::main_part() const
+{
+    return package_->main_part;
+}
+
 std::vector<std::string> DocxDocument::part_names() const
 {
     if (package_->zip)

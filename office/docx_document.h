@@ -40,6 +40,8 @@ public:
 
     // The path the document was opened from; empty for one made from parts.
     const std::string& path() const;
+    // The name of the main part (the package's officeDocument target, usually word/document.xml).
+    const std::string& main_part() const;
     // The names of the package's parts, the main part among them, in the order they are stored.
     std::vector<std::string> part_names() const;
     // A part of the package for reading, as stored in it (the main part as it was opened), at
