@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -83,8 +85,10 @@ TEST(RowPool, ARowMadeEarlyWaitsForTheRowsBeforeIt)
         pool.pop();
     }
     std::lock_guard lock(mutex);
-    ASSERT_GE(finished.size(), 2u);
-    EXPECT_EQ(finished[0], 1u);
+    // Row 0 was held until row 1 was made; other rows may have been made in between.
+    const auto at = [&](std::size_t i) { return std::find(finished.begin(), finished.end(), i) - finished.begin(); };
+    ASSERT_EQ(finished.size(), 20u);
+    EXPECT_LT(at(1), at(0));
 }
 
 TEST(RowPool, OneWorkerMakesEachRowOnTheCallersThreadWhenItsTurnComes)
