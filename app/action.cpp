@@ -1,6 +1,7 @@
 #include "app/action.h"
 
 #include "app/choosers.h"
+#include "app/option_settings.h"
 #include "batch/batch.h"
 #include "batch/run_command.h"
 #include "batch/show_info.h"
@@ -23,6 +24,7 @@ Action::Action(QMainWindow* master_window)
         master, &Action::thread_gui,
         [this] { func_word(); }, [this] { func_excel(); }, [this] { func_start(); }, [this] { func_push(); },
         [this] { func_quit(); }, [this] { open_shuoming(); }, [this] { make_muban(); });
+    remember_options(*gui);
     ui_ = std::make_unique<QtUi>(*gui);
 }
 

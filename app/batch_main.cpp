@@ -3,11 +3,13 @@
 
 #include "batch/batch.h"
 #include "batch/date_formats.h"
+#include "batch/options.h"
 #include "batch/run_command.h"
 #include "office/platform.h"
 #include "samples/instructions.h"
 #include "samples/samples.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -18,7 +20,7 @@
 namespace {
 
 constexpr std::string_view usage_text =
-    "usage: vandrel-batch [--date-format NAME|N] [--verbose] [--jobs N] TEMPLATE WORKBOOK\n"
+    "usage: vandrel-batch [--date-format NAME|N] [--verbose] [--jobs N] [OPTION...] TEMPLATE WORKBOOK\n"
     "       vandrel-batch --make-samples DIR\n"
     "       vandrel-batch --instructions\n"
     "       vandrel-batch --help | --version\n";
@@ -31,8 +33,9 @@ void write(std::FILE* stream, std::string_view text)
 // The info pane is standard output; diagnostics go to standard error only when asked for.
 class ConsoleUi : public vandrel::Ui {
 public:
-    ConsoleUi(std::string word, std::string excel, std::string format, bool verbose)
-        : word_(std::move(word)), excel_(std::move(excel)), format_(std::move(format)), verbose_(verbose)
+    ConsoleUi(std::string word, std::string excel, std::string format, vandrel::Options options, bool verbose)
+        : word_(std::move(word)), excel_(std::move(excel)), format_(std::move(format)), options_(options),
+          verbose_(verbose)
     {
         // A batch writes dozens of lines per document: into a pipe or a file they go in large
         // writes, while a terminal still shows them as they come.
@@ -44,6 +47,7 @@ public:
     std::string word_path() override { return word_; }
     std::string excel_path() override { return excel_; }
     std::string date_format() override { return format_; }
+    vandrel::Options options() override { return options_; }
     void diagnostic(std::string_view line) override
     {
         if (!verbose_)
@@ -56,6 +60,7 @@ public:
 
 private:
     std::string word_, excel_, format_;
+    vandrel::Options options_;
     bool verbose_;
 };
 
@@ -78,7 +83,19 @@ void print_help()
           "                        (default 1)\n"
           "  --verbose             write the diagnostic lines to standard error\n"
           "  --jobs N              make N documents at once (default: one per core); the\n"
-          "                        documents and the output still come in row order\n"
+          "                        documents and the output still come in row order\n");
+    // The options beyond the default rules, off unless given (the window's menu "选项").
+    for (const vandrel::OptionEntry& entry : vandrel::option_entries) {
+        // The help column starts at 24; a longer flag has its text on the lines below.
+        const std::string indent(24, ' ');
+        write(stdout, "  ");
+        write(stdout, entry.flag);
+        write(stdout, entry.flag.size() <= 20 ? std::string(22 - entry.flag.size(), ' ') : "\n" + indent);
+        for (const char c : entry.help)
+            write(stdout, c == '\n' ? "\n" + indent : std::string(1, c));
+        write(stdout, "\n");
+    }
+    write(stdout,
           "  --make-samples DIR    write the sample template and workbook into DIR (made,\n"
           "                        with its parents, when missing)\n"
           "  --instructions        print the instructions text\n"
@@ -144,6 +161,8 @@ int main(int argc, char** argv)
     bool instructions = false;
     bool format_given = false;
     unsigned jobs = 0;
+    vandrel::Options options;
+    bool option_given = false;
     std::optional<std::string> samples_folder;
     std::vector<std::string> paths;
 
@@ -164,6 +183,10 @@ int main(int argc, char** argv)
             verbose = true;
         } else if (arg == "--instructions") {
             instructions = true;
+        } else if (const auto entry = std::ranges::find(vandrel::option_entries, arg, &vandrel::OptionEntry::flag);
+                   entry != vandrel::option_entries.end()) {
+            options.*(entry->member) = true;
+            option_given = true;
         } else if (const ValuedOption format_option = valued_option("--date-format", args, i); format_option.given) {
             if (!format_option.value)
                 return usage_error("--date-format needs a format name or a number from 1 to 13");
@@ -188,12 +211,12 @@ int main(int argc, char** argv)
     }
 
     const int modes = (samples_folder ? 1 : 0) + (instructions ? 1 : 0);
-    if (modes > 1 || (modes == 1 && (!paths.empty() || format_given || jobs != 0)))
+    if (modes > 1 || (modes == 1 && (!paths.empty() || format_given || jobs != 0 || option_given)))
         return usage_error("--make-samples and --instructions stand alone");
     if (modes == 0 && paths.size() != 2)
         return usage_error(paths.size() < 2 ? "TEMPLATE and WORKBOOK are both needed" : "too many arguments");
 
-    ConsoleUi ui(modes == 0 ? paths[0] : std::string(), modes == 0 ? paths[1] : std::string(), format, verbose);
+    ConsoleUi ui(modes == 0 ? paths[0] : std::string(), modes == 0 ? paths[1] : std::string(), format, options, verbose);
     bool ok = false;
     if (samples_folder) {
         std::string folder = *samples_folder;

@@ -58,6 +58,16 @@ std::string QtUi::date_format()
     return to_utf8(on_ui([](GUI& gui) { return gui.lb_re_date_Combo->currentText(); }));
 }
 
+Options QtUi::options()
+{
+    return on_ui([](GUI& gui) {
+        Options chosen;
+        for (qsizetype i = 0; i < gui.option_actions.size(); ++i)
+            chosen.*(option_entries[static_cast<std::size_t>(i)].member) = gui.option_actions[i]->isChecked();
+        return chosen;
+    });
+}
+
 void QtUi::diagnostic(std::string_view line)
 {
     static std::mutex output;

@@ -28,6 +28,7 @@ public:
     std::string word_path() override;
     std::string excel_path() override;
     std::string date_format() override;
+    Options options() override;
     // Writes the line to standard output; lines from several threads do not mix.
     void diagnostic(std::string_view line) override;
 

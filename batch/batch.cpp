@@ -166,6 +166,8 @@ struct Job {
 
 // What every row reads and no row changes.
 struct Batch {
+    // As read when the batch started: a change in the menu meanwhile is for the next batch.
+    Options options;
     OutputNaming naming;
     // Per row, the "哦名称哦" value its document is named with (numbered where it repeats);
     // empty without that column.
@@ -259,7 +261,8 @@ unsigned default_workers()
     return std::clamp(cores, 1u, 8u);
 }
 
-void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_folder, unsigned workers)
+void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_folder, const Options& options,
+               unsigned workers)
 {
     ui.diagnostic(word_folder);
     ui.diagnostic(excel_folder);
@@ -270,6 +273,7 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
                    [&word_folder] { return open_template(word_folder); });
     const replace_dict_list table = getExcelData(ui, excel_folder, sheet_name);
     Batch batch;
+    batch.options = options;
     batch.naming = output_naming(word_folder);
 
     try {
@@ -335,6 +339,7 @@ void func_start(Ui& ui, unsigned workers)
 {
     const std::string word_folder = ui.word_path();
     const std::string excel_folder = ui.excel_path();
+    const Options options = ui.options();
     const bool no_word = not_chosen(word_folder, word_prompt);
     const bool no_excel = not_chosen(excel_folder, excel_prompt);
     if (no_word)
@@ -349,7 +354,7 @@ void func_start(Ui& ui, unsigned workers)
         show_info(ui, "提示：上一批文件还在生成，本批将等它完成后开始");
         lock.lock();
     }
-    run_batch(ui, word_folder, excel_folder, workers == 0 ? default_workers() : workers);
+    run_batch(ui, word_folder, excel_folder, options, workers == 0 ? default_workers() : workers);
 }
 
 } // namespace vandrel

@@ -2,6 +2,8 @@
 // The one way the commands reach the window: the Qt program implements it with blocking calls
 // that the UI thread carries out, the headless program with standard output.
 
+#include "batch/options.h"
+
 #include <exception>
 #include <string>
 #include <string_view>
@@ -20,6 +22,8 @@ public:
     virtual std::string excel_path() = 0;
     // Currently selected date/time format name.
     virtual std::string date_format() = 0;
+    // The options turned on (the menu "选项" in the window); all off unless a Ui says otherwise.
+    virtual Options options() { return {}; }
     // One diagnostic line for a developer (standard output in the window program).
     virtual void diagnostic(std::string_view line) = 0;
 };

@@ -1,6 +1,7 @@
 #include "gui/gui.h"
 
 #include "batch/date_formats.h"
+#include "batch/options.h"
 #include "batch/prompts.h"
 #include "gui/fonts.h"
 #include "gui/path_label.h"
@@ -125,6 +126,15 @@ GUI::GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, C
     QObject::connect(fileMenu->addAction(QStringLiteral("生成模板示例")), &QAction::triggered, fileMenu, bind(func7));
     fileMenu->addSeparator();
     QObject::connect(fileMenu->addAction(QStringLiteral("查看说明文档")), &QAction::triggered, fileMenu, bind(func6));
+    optionMenu = menuBar->addMenu(QStringLiteral("选项"));
+    optionMenu->setTearOffEnabled(false);
+    optionMenu->setFont(ui_font());
+    // Choices read when a batch starts, like the date format: no command of their own.
+    for (const OptionEntry& entry : option_entries) {
+        QAction* option = optionMenu->addAction(qt_text(entry.title));
+        option->setCheckable(true);
+        option_actions.append(option);
+    }
 
     // The 700 x 400 pixels are the client area below the menu bar, where the positions count from.
     client = new QWidget(root);

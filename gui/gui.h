@@ -4,7 +4,9 @@
 
 #include "gui/path_label.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QList>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
@@ -54,6 +56,10 @@ public:
     QMenuBar* menuBar;
     // "文件": "生成模板示例", a separator, "查看说明文档".
     QMenu* fileMenu;
+    // "选项", after "文件": one checkable entry per option, in the order of option_entries.
+    QMenu* optionMenu;
+    // The entries of optionMenu; their checked states are the only record of the options.
+    QList<QAction*> option_actions;
     // "Word模板", grid row 1, column 1.
     QLabel* l1;
     // The chosen template path, or its prompt; the only record of the choice.

@@ -2,6 +2,7 @@
 // says what happened, and what it writes opens in a word processor.
 
 #include "batch/batch.h"
+#include "batch/options.h"
 #include "office/docx_document.h"
 #include "test_docx_support.h"
 
@@ -164,6 +165,9 @@ TEST(VandrelBatch, UsageErrorsWriteNothingAndExitWithTwo)
         {"--instructions", docx},
         {"--make-samples"},
         {"--make-samples", dir.file("x"), "--instructions"},
+        {"--instructions", "--all-parts"},
+        {"--make-samples", dir.file("x"), "--join-split-keys"},
+        {"--all-parts=1", docx, xlsx},
     };
     for (const auto& args : cases) {
         const Result r = vandrel_batch(dir, args);
@@ -227,6 +231,8 @@ TEST(VandrelBatch, HelpVersionAndInstructions)
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: vandrel-batch")) << help.out;
     EXPECT_NE(help.out.find("13  HH:MM(如12:32)"), std::string::npos);
+    for (const vandrel::OptionEntry& entry : vandrel::option_entries)
+        EXPECT_NE(help.out.find("\n  " + std::string(entry.flag)), std::string::npos) << entry.flag;
 
     const Result version = vandrel_batch(dir, {"--version"});
     EXPECT_EQ(version.status, 0);

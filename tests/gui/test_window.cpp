@@ -141,8 +141,10 @@ private slots:
         Window w;
         QCOMPARE(w.root->menuBar(), w.gui->menuBar);
         const QList<QAction*> top = w.gui->menuBar->actions();
-        QCOMPARE(top.size(), 1);
+        QCOMPARE(top.size(), 2);
         QCOMPARE(top[0]->text(), QStringLiteral("文件"));
+        QCOMPARE(top[1]->text(), QStringLiteral("选项"));
+        QCOMPARE(top[1]->menu(), w.gui->optionMenu);
         QCOMPARE(top[0]->menu(), w.gui->fileMenu);
         QVERIFY(!w.gui->fileMenu->isTearOffEnabled());
         const QList<QAction*> entries = w.gui->fileMenu->actions();

@@ -1,0 +1,39 @@
+#include "app/option_settings.h"
+
+#include "batch/options.h"
+
+#include <QSettings>
+#include <QString>
+
+namespace vandrel {
+
+namespace {
+
+// An INI file on every system (not the Windows registry), in the user's settings folder.
+QSettings settings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vandrel"), QStringLiteral("vandrel"));
+}
+
+QString key(const OptionEntry& entry)
+{
+    return QStringLiteral("options/") + QString::fromUtf8(entry.setting.data(), static_cast<qsizetype>(entry.setting.size()));
+}
+
+} // namespace
+
+void remember_options(GUI& gui)
+{
+    const QSettings stored = settings();
+    for (qsizetype i = 0; i < gui.option_actions.size(); ++i) {
+        const OptionEntry& entry = option_entries[static_cast<std::size_t>(i)];
+        QAction* option = gui.option_actions[i];
+        option->setChecked(stored.value(key(entry), false).toBool());
+        QObject::connect(option, &QAction::toggled, option, [&entry](bool on) {
+            QSettings changed = settings();
+            changed.setValue(key(entry), on);
+        });
+    }
+}
+
+} // namespace vandrel

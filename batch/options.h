@@ -1,0 +1,55 @@
+#pragma once
+// The choices beyond the default rules, each off until the user turns it on: the window's menu
+// "选项" and vandrel-batch's flags are both made from option_entries.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace vandrel {
+
+struct Options {
+    // Neighbouring runs formatted alike but for Word's editing marks are searched as one run.
+    bool join_split_keys = false;
+    // Headers, footers, notes, text boxes, nested tables, hyperlinks and content controls too.
+    bool all_parts = false;
+    // Number cells read as Excel shows them under their number format.
+    bool excel_number_formats = false;
+
+    friend bool operator==(const Options&, const Options&) = default;
+};
+
+// One option as the user meets it.
+struct OptionEntry {
+    bool Options::*member;
+    // The menu entry's text.
+    std::string_view title;
+    // vandrel-batch's flag.
+    std::string_view flag;
+    // The name it is remembered under between starts of the window.
+    std::string_view setting;
+    // What --help says of it; a line feed starts a new line of the help column.
+    std::string_view help;
+};
+
+// Every option, in the menu's order.
+inline constexpr std::array<OptionEntry, 3> option_entries{{
+    {&Options::join_split_keys, "识别被拆开的字段", "--join-split-keys", "join_split_keys",
+     "find keys that Word split into runs formatted alike"},
+    {&Options::all_parts, "同时替换页眉页脚、文本框等", "--all-parts", "all_parts",
+     "replace keys in headers, footers, notes, text boxes,\nnested tables, hyperlinks and content controls too"},
+    {&Options::excel_number_formats, "数字按 Excel 中的显示格式输出", "--excel-number-formats",
+     "excel_number_formats", "write number cells as Excel shows them under their\nnumber format"},
+}};
+
+// The way out a hint names: where to turn the option on, in the window and in vandrel-batch.
+inline std::string option_advice(bool Options::*member)
+{
+    for (const OptionEntry& entry : option_entries)
+        if (entry.member == member)
+            return std::string("可在菜单“选项”中打开“").append(entry.title).append("”（vandrel-batch：")
+                .append(entry.flag).append("）");
+    return {};
+}
+
+} // namespace vandrel
