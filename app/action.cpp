@@ -1,8 +1,11 @@
 #include "app/action.h"
 
 #include "app/choosers.h"
+#include "app/desktop.h"
 #include "app/option_settings.h"
 #include "batch/batch.h"
+#include "batch/output_name.h"
+#include "batch/prompts.h"
 #include "batch/run_command.h"
 #include "batch/show_info.h"
 #include "office/platform.h"
@@ -23,7 +26,8 @@ Action::Action(QMainWindow* master_window)
     gui = std::make_unique<GUI>(
         master, &Action::thread_gui,
         [this] { func_word(); }, [this] { func_excel(); }, [this] { func_start(); }, [this] { func_push(); },
-        [this] { func_quit(); }, [this] { open_shuoming(); }, [this] { make_muban(); });
+        [this] { func_quit(); }, [this] { open_shuoming(); }, [this] { make_muban(); }, [this] { func_preview(); },
+        [this] { open_output_folder(); });
     remember_options(*gui);
     ui_ = std::make_unique<QtUi>(*gui);
 }
@@ -95,6 +99,42 @@ void Action::make_muban()
         // whose folder the user cannot write.
         const std::string documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
         vandrel::make_muban(*ui_, office::path_text(office::executable_folder()), documents);
+    });
+}
+
+namespace {
+
+// Opens path on the UI thread; the pane says so when the desktop has no program for it.
+void open_on_desktop(QtUi& ui, const std::string& path, std::string_view what)
+{
+    const QString shown = QString::fromStdString(path);
+    if (!ui.on_ui([&](GUI&) { return Desktop::open(shown); }))
+        show_info(ui, "无法打开" + std::string(what) + "（系统中没有能打开它的程序）：" + path);
+}
+
+} // namespace
+
+void Action::func_preview()
+{
+    run([this] {
+        const std::string path = make_preview(*ui_);
+        if (!path.empty())
+            open_on_desktop(*ui_, path, "预览文件");
+    });
+}
+
+void Action::open_output_folder()
+{
+    run([this] {
+        const std::string word = ui_->word_path();
+        if (word.empty() || word == word_prompt) {
+            show_info(*ui_, "请选择Word文件");
+            return;
+        }
+        std::string folder = output_naming(word).folder;
+        if (folder.empty())
+            folder = ".";
+        open_on_desktop(*ui_, folder, "输出文件夹");
     });
 }
 

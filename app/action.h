@@ -39,6 +39,10 @@ public:
     // "生成模板示例": write the sample template and workbook beside the program, or into the
     // documents folder where the program's folder cannot be written.
     void make_muban();
+    // "预览第一份": the first row's document in a temporary folder, opened in the word processor.
+    void func_preview();
+    // "打开输出文件夹": the template's folder, where the documents go, in the file manager.
+    void open_output_folder();
 
     // The window the commands talk to, for the calling command thread.
     QtUi& ui() { return *ui_; }

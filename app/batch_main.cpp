@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::string_view usage_text =
     "usage: vandrel-batch [--date-format NAME|N] [--verbose] [--jobs N] [OPTION...] TEMPLATE WORKBOOK\n"
+    "       vandrel-batch --preview [OPTION...] TEMPLATE WORKBOOK\n"
     "       vandrel-batch --make-samples DIR\n"
     "       vandrel-batch --instructions\n"
     "       vandrel-batch --help | --version\n";
@@ -96,6 +97,8 @@ void print_help()
         write(stdout, "\n");
     }
     write(stdout,
+          "  --preview             write only the first row's document, into a new temporary\n"
+          "                        folder, and print its path (\"#预览文件：PATH\")\n"
           "  --make-samples DIR    write the sample template and workbook into DIR (made,\n"
           "                        with its parents, when missing)\n"
           "  --instructions        print the instructions text\n"
@@ -159,6 +162,7 @@ int main(int argc, char** argv)
     std::string format(vandrel::date_format_names.front());
     bool verbose = false;
     bool instructions = false;
+    bool preview = false;
     bool format_given = false;
     unsigned jobs = 0;
     vandrel::Options options;
@@ -183,6 +187,8 @@ int main(int argc, char** argv)
             verbose = true;
         } else if (arg == "--instructions") {
             instructions = true;
+        } else if (arg == "--preview") {
+            preview = true;
         } else if (const auto entry = std::ranges::find(vandrel::option_entries, arg, &vandrel::OptionEntry::flag);
                    entry != vandrel::option_entries.end()) {
             options.*(entry->member) = true;
@@ -210,13 +216,14 @@ int main(int argc, char** argv)
         }
     }
 
-    const int modes = (samples_folder ? 1 : 0) + (instructions ? 1 : 0);
-    if (modes > 1 || (modes == 1 && (!paths.empty() || format_given || jobs != 0 || option_given)))
+    const int modes = (samples_folder ? 1 : 0) + (instructions ? 1 : 0) + (preview ? 1 : 0);
+    if (modes > 1 || (modes == 1 && !preview && (!paths.empty() || format_given || jobs != 0 || option_given)))
         return usage_error("--make-samples and --instructions stand alone");
-    if (modes == 0 && paths.size() != 2)
+    if ((modes == 0 || preview) && paths.size() != 2)
         return usage_error(paths.size() < 2 ? "TEMPLATE and WORKBOOK are both needed" : "too many arguments");
 
-    ConsoleUi ui(modes == 0 ? paths[0] : std::string(), modes == 0 ? paths[1] : std::string(), format, options, verbose);
+    const bool batch = modes == 0 || preview;
+    ConsoleUi ui(batch ? paths[0] : std::string(), batch ? paths[1] : std::string(), format, options, verbose);
     bool ok = false;
     if (samples_folder) {
         std::string folder = *samples_folder;
@@ -224,6 +231,8 @@ int main(int argc, char** argv)
         while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
             folder.pop_back();
         ok = vandrel::run_command(ui, [&] { vandrel::make_muban(ui, folder); }, "vandrel-batch: ");
+    } else if (preview) {
+        ok = vandrel::run_command(ui, [&] { vandrel::make_preview(ui); }, "vandrel-batch: ");
     } else if (instructions) {
         ok = vandrel::run_command(ui, [&] { vandrel::open_shuoming(ui); }, "vandrel-batch: ");
     } else {

@@ -5,6 +5,7 @@
 #include "batch/hints.h"
 #include "batch/lock_file.h"
 #include "batch/output_name.h"
+#include "batch/pdf_export.h"
 #include "batch/prompts.h"
 #include "batch/row_pool.h"
 #include "batch/run_command.h"
@@ -261,8 +262,16 @@ unsigned default_workers()
     return std::clamp(cores, 1u, 8u);
 }
 
+// Where a batch writes, when not the whole table beside the template.
+struct Scope {
+    // The folder the documents go to instead of the template's ("" for the template's).
+    std::string folder;
+    // Only the first data row.
+    bool first_row_only = false;
+};
+
 void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_folder, const Options& options,
-               unsigned workers)
+               unsigned workers, const Scope& scope = {})
 {
     ui.diagnostic(word_folder);
     ui.diagnostic(excel_folder);
@@ -271,10 +280,14 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     std::future<office::DocxDocument> opening =
         std::async(workers > 1 ? std::launch::async : std::launch::deferred,
                    [&word_folder] { return open_template(word_folder); });
-    const replace_dict_list table = getExcelData(ui, excel_folder, sheet_name);
+    replace_dict_list table = getExcelData(ui, excel_folder, sheet_name);
+    if (scope.first_row_only && table.size() > 1)
+        table.resize(1);
     Batch batch;
     batch.options = options;
     batch.naming = output_naming(word_folder);
+    if (!scope.folder.empty())
+        batch.naming.folder = scope.folder + "/";
 
     try {
         batch.word_template.emplace(opening.get());
@@ -302,6 +315,13 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
                 show_info(ui, hint);
     };
     std::size_t written = 0;
+    std::optional<PdfExport> pdf;
+    if (options.pdf) {
+        // As many LibreOffice processes as documents made at once.
+        PdfExport::Settings settings = PdfExport::installed();
+        settings.processes = workers;
+        pdf.emplace(std::move(settings), table.size());
+    }
     try {
         // Rows are made ahead on the pool's threads and committed here in row order. The pool
         // (declared after them) is gone before the table and the batch are: its threads read
@@ -314,8 +334,14 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
             hinted = hinted || job->hinted;
             commit_row(ui, *job, table.size());
             ++written;
+            if (pdf) {
+                pdf->add(job->new_word);
+                pdf->show_progress(ui);
+            }
             pool.pop();
         }
+        if (pdf)
+            pdf->finish(ui);
     } catch (const UiClosed&) {
         throw;
     } catch (const std::exception& e) {
@@ -328,6 +354,20 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     show_info(ui, "------------程序运行完成---------------");
 }
 
+// The chosen paths, or false after asking for what is missing.
+bool chosen_paths(Ui& ui, std::string& word_folder, std::string& excel_folder)
+{
+    word_folder = ui.word_path();
+    excel_folder = ui.excel_path();
+    const bool no_word = not_chosen(word_folder, word_prompt);
+    const bool no_excel = not_chosen(excel_folder, excel_prompt);
+    if (no_word)
+        show_info(ui, "请选择Word文件");
+    if (no_excel)
+        show_info(ui, "请选择Excel文件");
+    return !no_word && !no_excel;
+}
+
 } // namespace
 
 void func_start(Ui& ui)
@@ -337,17 +377,10 @@ void func_start(Ui& ui)
 
 void func_start(Ui& ui, unsigned workers)
 {
-    const std::string word_folder = ui.word_path();
-    const std::string excel_folder = ui.excel_path();
-    const Options options = ui.options();
-    const bool no_word = not_chosen(word_folder, word_prompt);
-    const bool no_excel = not_chosen(excel_folder, excel_prompt);
-    if (no_word)
-        show_info(ui, "请选择Word文件");
-    if (no_excel)
-        show_info(ui, "请选择Excel文件");
-    if (no_word || no_excel)
+    std::string word_folder, excel_folder;
+    if (!chosen_paths(ui, word_folder, excel_folder))
         return;
+    const Options options = ui.options();
 
     std::unique_lock lock(batch_mutex, std::try_to_lock);
     if (!lock.owns_lock()) {
@@ -355,6 +388,33 @@ void func_start(Ui& ui, unsigned workers)
         lock.lock();
     }
     run_batch(ui, word_folder, excel_folder, options, workers == 0 ? default_workers() : workers);
+}
+
+std::string make_preview(Ui& ui)
+{
+    std::string word_folder, excel_folder;
+    if (!chosen_paths(ui, word_folder, excel_folder))
+        return {};
+    // A folder of its own for each preview: the one before may still be open in a word processor.
+    const std::filesystem::path folder = office::make_temp_folder("vandrel-preview-");
+    Options options = ui.options();
+    // One document to look at, not a print run.
+    options.pdf = false;
+    std::error_code ec;
+    try {
+        run_batch(ui, word_folder, excel_folder, options, 1, {office::path_text(folder), true});
+    } catch (...) {
+        std::filesystem::remove_all(folder, ec);
+        throw;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string path = office::path_text(entry.path());
+        show_info(ui, "预览文件：" + path);
+        return path;
+    }
+    std::filesystem::remove(folder, ec);
+    show_info(ui, "没有可预览的文件：工作表“" + std::string(sheet_name) + "”中没有数据行");
+    return {};
 }
 
 } // namespace vandrel

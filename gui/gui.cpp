@@ -103,7 +103,7 @@ QString startup_notice()
 }
 
 GUI::GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, Command func3, Command func4,
-         Command func5, Command func6, Command func7)
+         Command func5, Command func6, Command func7, Command func8, Command func9)
     : root(master)
 {
     // Each button and menu entry only hands its command over.
@@ -126,6 +126,9 @@ GUI::GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, C
     QObject::connect(fileMenu->addAction(QStringLiteral("生成模板示例")), &QAction::triggered, fileMenu, bind(func7));
     fileMenu->addSeparator();
     QObject::connect(fileMenu->addAction(QStringLiteral("查看说明文档")), &QAction::triggered, fileMenu, bind(func6));
+    fileMenu->addSeparator();
+    QObject::connect(fileMenu->addAction(QStringLiteral("预览第一份")), &QAction::triggered, fileMenu, bind(func8));
+    QObject::connect(fileMenu->addAction(QStringLiteral("打开输出文件夹")), &QAction::triggered, fileMenu, bind(func9));
     optionMenu = menuBar->addMenu(QStringLiteral("选项"));
     optionMenu->setTearOffEnabled(false);
     optionMenu->setFont(ui_font());

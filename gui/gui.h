@@ -32,10 +32,10 @@ public:
     static constexpr int width = 700;
     static constexpr int height = 400;
 
-    // Builds the whole window on master; func1..func7 are func_word, func_excel, func_start,
-    // func_push, func_quit, open_shuoming and make_muban.
+    // Builds the whole window on master; func1..func9 are func_word, func_excel, func_start,
+    // func_push, func_quit, open_shuoming, make_muban, func_preview and open_output_folder.
     GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, Command func3, Command func4,
-        Command func5, Command func6, Command func7);
+        Command func5, Command func6, Command func7, Command func8, Command func9);
 
     GUI(const GUI&) = delete;
     GUI& operator=(const GUI&) = delete;
@@ -54,7 +54,7 @@ public:
     QMainWindow* root;
     // The window's menu bar, holding fileMenu.
     QMenuBar* menuBar;
-    // "文件": "生成模板示例", a separator, "查看说明文档".
+    // "文件": "生成模板示例", a separator, "查看说明文档", a separator, "预览第一份", "打开输出文件夹".
     QMenu* fileMenu;
     // "选项", after "文件": one checkable entry per option, in the order of option_entries.
     QMenu* optionMenu;

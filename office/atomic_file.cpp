@@ -45,14 +45,21 @@ std::string io_error_text(const std::error_code& code)
 
 namespace {
 
-// A fresh name ".<target name>.vandrel-tmp-<random hex>" in target's folder.
-std::filesystem::path temp_path_beside(const std::filesystem::path& target)
+// Hex digits no other call of this process gives and another process is unlikely to.
+std::string unique_hex()
 {
     static std::atomic<unsigned long long> counter{0};
     static const unsigned long long seed = std::random_device{}();
     const unsigned long long n = seed ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
     char digits[17];
     const auto end = std::to_chars(digits, digits + 16, n, 16).ptr;
+    return std::string(digits, end);
+}
+
+// A fresh name ".<target name>.vandrel-tmp-<random hex>" in target's folder.
+std::filesystem::path temp_path_beside(const std::filesystem::path& target)
+{
+    const std::string digits = unique_hex();
     // The name is cut so that the temporary name still fits where the target's own name fits
     // (255 bytes on most file systems); the cut never splits a UTF-8 sequence.
     std::u8string base = target.filename().u8string();
@@ -65,8 +72,8 @@ std::filesystem::path temp_path_beside(const std::filesystem::path& target)
     std::u8string name = u8".";
     name += base;
     name += u8".vandrel-tmp-";
-    for (const char* p = digits; p != end; ++p)
-        name.push_back(static_cast<char8_t>(*p));
+    for (const char c : digits)
+        name.push_back(static_cast<char8_t>(c));
     return target.parent_path() / std::filesystem::path(name);
 }
 
@@ -164,6 +171,17 @@ void write_file_atomically(const std::filesystem::path& target, std::span<const 
         file.commit();
     } catch (const std::filesystem::filesystem_error& e) {
         fail(e.code());
+    }
+}
+
+std::filesystem::path make_temp_folder(std::string_view prefix, const std::filesystem::path& parent)
+{
+    for (;;) {
+        const std::filesystem::path folder =
+            (parent.empty() ? std::filesystem::temp_directory_path() : parent) / u8path(std::string(prefix) + unique_hex());
+        // False when the name is taken: then the next one.
+        if (std::filesystem::create_directory(folder))
+            return folder;
     }
 }
 

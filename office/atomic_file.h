@@ -40,6 +40,10 @@ private:
     bool committed_ = false;
 };
 
+// Makes a new empty folder prefix + random hex digits in parent (the system's temporary folder
+// when empty) and returns it. Throws std::filesystem::filesystem_error.
+std::filesystem::path make_temp_folder(std::string_view prefix, const std::filesystem::path& parent = {});
+
 // The reason of a failed file operation in the user's terms (Chinese), e.g. for a full disk.
 std::string io_error_text(const std::error_code& code);
 

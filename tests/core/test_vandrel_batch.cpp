@@ -315,3 +315,71 @@ TEST(VandrelBatch, OutputsOpenInAWordProcessor)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VandrelBatch, PdfBesideEachDocument)
+{
+    TempDir dir;
+    write_docx(dir.file("通知.docx"), paragraph("致：哦名称哦"));
+    write_workbook(dir.file("数据.xlsx"), {{"哦名称哦"}, {"甲"}, {"乙"}, {"丙"}});
+    const std::string docx = dir.file("通知.docx");
+    const std::string xlsx = dir.file("数据.xlsx");
+
+    // Without LibreOffice the documents are still written, and one line says what to install.
+    const std::string bin = quoted(std::string(VANDREL_BIN_DIR) + "/vandrel-batch");
+    const Result without = shell(dir, "PATH=/nonexistent " + bin + " --pdf " + quoted(docx) + " " + quoted(xlsx));
+    EXPECT_EQ(without.status, 0) << without.err;
+    EXPECT_TRUE(without.out.ends_with("#生成 PDF 需要 LibreOffice：sudo apt install libreoffice-writer\n"
+                                      "#------------程序运行完成---------------\n"))
+        << without.out;
+    for (const char* name : {"甲", "乙", "丙"})
+        EXPECT_EQ(first_paragraph(dir.file(std::string("通知-") + name + ".docx")), std::string("致：") + name);
+    EXPECT_FALSE(fs::exists(vandrel::office::u8path(dir.file("通知-甲.pdf"))));
+
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "soffice (LibreOffice) is not installed, so no PDF was made";
+    const Result r = vandrel_batch(dir, {"--pdf", docx, xlsx});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.ends_with("#正在生成 PDF：3/3\n#------------程序运行完成---------------\n")) << r.out;
+    for (const char* name : {"甲", "乙", "丙"}) {
+        const std::string pdf = dir.file(std::string("通知-") + name + ".pdf");
+        EXPECT_TRUE(read_file(pdf).starts_with("%PDF-")) << pdf;
+        // The text of the row is in the PDF, as LibreOffice laid it out.
+        const Result text = shell(dir, "pdftotext " + quoted(pdf) + " -");
+        if (text.status == 0)
+            EXPECT_NE(text.out.find(std::string("致：") + name), std::string::npos) << text.out;
+    }
+}
+
+TEST(VandrelBatch, PreviewWritesOnlyTheFirstRowAndNothingBesideTheTemplate)
+{
+    TempDir dir;
+    write_docx(dir.file("通知.docx"), paragraph("致：哦名称哦"));
+    write_workbook(dir.file("数据.xlsx"), {{"哦名称哦"}, {"甲"}, {"乙"}});
+    const std::set<std::string> before = listing(dir);
+    const Result r = vandrel_batch(dir, {"--preview", "--pdf", dir.file("通知.docx"), dir.file("数据.xlsx")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(dir), before);
+    const std::string head = "#预览文件：";
+    const std::size_t at = r.out.rfind(head);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string path = r.out.substr(at + head.size(), r.out.size() - at - head.size() - 1);
+    EXPECT_TRUE(r.out.ends_with("\n")) << r.out;
+    EXPECT_TRUE(path.ends_with("/通知-甲.docx")) << path;
+    EXPECT_EQ(first_paragraph(path), "致：甲");
+    // Only the first row, and no PDF: a preview is one document to look at.
+    const fs::path folder = vandrel::office::u8path(path).parent_path();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_NE(r.out.find("共需生成1个替换后的新文件,已替换完成1个"), std::string::npos) << r.out;
+    fs::remove_all(folder);
+
+    const Result empty_table = [&] {
+        write_workbook(dir.file("空.xlsx"), {{"哦名称哦"}});
+        return vandrel_batch(dir, {"--preview", dir.file("通知.docx"), dir.file("空.xlsx")});
+    }();
+    EXPECT_NE(empty_table.out.find("#没有可预览的文件：工作表“替换信息”中没有数据行\n"), std::string::npos)
+        << empty_table.out;
+}
+
+} // namespace

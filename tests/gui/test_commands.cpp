@@ -2,12 +2,17 @@
 // thread for command threads, show_info, func_push, func_quit, one thread per activation.
 #include "app/action.h"
 #include "app/choosers.h"
+#include "app/desktop.h"
 #include "batch/errors.h"
 #include "batch/show_info.h"
 #include "samples/instructions.h"
+#include "samples/samples.h"
 #include "test_app.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <QTest>
 
@@ -305,6 +310,39 @@ private slots:
         QTRY_VERIFY(app.pane().contains(QStringLiteral("#运行出错：")));
         gui.Button_quit->click();
         QTRY_VERIFY(app.root.isNull());
+    }
+
+    // "预览第一份" opens the first row's document from a temporary folder; "打开输出文件夹" the
+    // template's folder. Neither writes anything beside the template.
+    void previewAndOutputFolderAreOpenedOnTheDesktop()
+    {
+        vandrel::Desktop::recordOnly();
+        QTemporaryDir dir;
+        App app;
+        const QList<QAction*> entries = app.gui().fileMenu->actions();
+        entries[4]->trigger();
+        QTRY_VERIFY(app.pane().endsWith(QStringLiteral("#请选择Word文件\n#请选择Excel文件\n")));
+        entries[5]->trigger();
+        QTRY_VERIFY(app.pane().endsWith(QStringLiteral("#请选择Excel文件\n#请选择Word文件\n")));
+        QVERIFY(vandrel::Desktop::opened().isEmpty());
+
+        on_command_thread([&] { vandrel::make_muban(app.ui(), dir.path().toStdString()); });
+        app.gui().word_change_textshow(dir.filePath(QStringLiteral("示例word模板.docx")));
+        app.gui().excel_change_textshow(dir.filePath(QStringLiteral("示例excel替换信息表.xlsx")));
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        entries[4]->trigger();
+        QTRY_COMPARE(vandrel::Desktop::opened().size(), 1);
+        const QString preview = vandrel::Desktop::opened().first();
+        QVERIFY2(preview.endsWith(QStringLiteral("/示例word模板-李四.docx")), qPrintable(preview));
+        QVERIFY(!preview.startsWith(dir.path()));
+        QVERIFY(QFileInfo::exists(preview));
+        QVERIFY(app.pane().endsWith(QStringLiteral("#预览文件：") + preview + u'\n'));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+        QDir(QFileInfo(preview).path()).removeRecursively();
+
+        entries[5]->trigger();
+        QTRY_COMPARE(vandrel::Desktop::opened().size(), 2);
+        QCOMPARE(vandrel::Desktop::opened().last(), dir.path() + u'/');
     }
 };
 

@@ -35,7 +35,7 @@ struct Window {
         auto command = [this](int n) { return [this, n] { ran.push_back(n); }; };
         gui = std::make_unique<GUI>(
             root.get(), [this](GUI::Command c) { handed.push_back(std::move(c)); }, command(1), command(2),
-            command(3), command(4), command(5), command(6), command(7));
+            command(3), command(4), command(5), command(6), command(7), command(8), command(9));
     }
 
     void show()
@@ -148,10 +148,13 @@ private slots:
         QCOMPARE(top[0]->menu(), w.gui->fileMenu);
         QVERIFY(!w.gui->fileMenu->isTearOffEnabled());
         const QList<QAction*> entries = w.gui->fileMenu->actions();
-        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.size(), 6);
         QCOMPARE(entries[0]->text(), QStringLiteral("生成模板示例"));
         QVERIFY(entries[1]->isSeparator());
         QCOMPARE(entries[2]->text(), QStringLiteral("查看说明文档"));
+        QVERIFY(entries[3]->isSeparator());
+        QCOMPARE(entries[4]->text(), QStringLiteral("预览第一份"));
+        QCOMPARE(entries[5]->text(), QStringLiteral("打开输出文件夹"));
     }
 
     void texts()
@@ -407,6 +410,8 @@ private slots:
             {[&] { g.Button_quit->click(); }, 5},
             {[&] { entries[2]->trigger(); }, 6},
             {[&] { entries[0]->trigger(); }, 7},
+            {[&] { entries[4]->trigger(); }, 8},
+            {[&] { entries[5]->trigger(); }, 9},
         };
         for (const auto& c : cases) {
             w.handed.clear();

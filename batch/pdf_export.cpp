@@ -1,0 +1,264 @@
+#include "batch/pdf_export.h"
+
+#include "batch/show_info.h"
+#include "office/atomic_file.h"
+#include "office/child_process.h"
+#include "office/platform.h"
+#include "office/text.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace vandrel {
+
+using office::decimal;
+namespace fs = std::filesystem;
+
+namespace {
+
+// LibreOffice takes its profile folder as a file URL.
+std::string file_url(const fs::path& folder)
+{
+    std::string path = office::path_text(folder);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string url = path.starts_with('/') ? "file://" : "file:///";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            std::string_view("/-._~:").find(c) != std::string_view::npos)
+            url += c;
+        else
+            url.append("%").append(office::hex4(byte).substr(2));
+    }
+    return url;
+}
+
+} // namespace
+
+PdfExport::Settings PdfExport::installed()
+{
+    Settings settings;
+    settings.program = office::find_in_path("soffice");
+#ifdef _WIN32
+    if (settings.program.empty())
+        for (const char* root : {"ProgramFiles", "ProgramFiles(x86)"})
+            if (const wchar_t* folder = _wgetenv(std::wstring(root, root + std::char_traits<char>::length(root)).c_str())) {
+                const fs::path candidate = fs::path(folder) / "LibreOffice" / "program" / "soffice.exe";
+                std::error_code ec;
+                if (fs::is_regular_file(candidate, ec)) {
+                    settings.program = office::path_text(candidate);
+                    break;
+                }
+            }
+#endif
+    settings.processes = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return settings;
+}
+
+std::string PdfExport::missing_line()
+{
+#ifdef _WIN32
+    return "生成 PDF 需要 LibreOffice：请从 https://zh-cn.libreoffice.org 下载安装";
+#else
+    return "生成 PDF 需要 LibreOffice：sudo apt install libreoffice-writer";
+#endif
+}
+
+PdfExport::PdfExport(Settings settings, std::size_t total) : settings_(std::move(settings)), total_(total) {}
+
+PdfExport::~PdfExport()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        pending_.clear();
+    }
+    stop_ = true;
+    changed_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+    std::error_code ec;
+    if (!temp_.empty())
+        fs::remove_all(temp_, ec);
+}
+
+void PdfExport::start()
+{
+    temp_ = office::make_temp_folder("vandrel-pdf-");
+    for (unsigned k = 0; k < std::max(settings_.processes, 1u); ++k)
+        workers_.emplace_back([this, k] { work(k); });
+}
+
+void PdfExport::add(const std::string& document)
+{
+    if (settings_.program.empty())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        if (workers_.empty())
+            start();
+        pending_.push_back({document, false});
+        ++added_;
+    }
+    changed_.notify_all();
+}
+
+void PdfExport::say(std::string line)
+{
+    // Called with mutex_ held.
+    lines_.push_back(std::move(line));
+}
+
+void PdfExport::show_progress(Ui& ui)
+{
+    std::vector<std::string> lines;
+    {
+        const std::lock_guard lock(mutex_);
+        lines.swap(lines_);
+    }
+    for (const std::string& line : lines)
+        show_info(ui, line);
+}
+
+void PdfExport::finish(Ui& ui)
+{
+    if (settings_.program.empty()) {
+        show_info(ui, missing_line());
+        return;
+    }
+    {
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+        for (;;) {
+            changed_.wait(lock, [&] { return !lines_.empty() || done_ == added_; });
+            std::vector<std::string> lines;
+            lines.swap(lines_);
+            const bool all_done = done_ == added_;
+            lock.unlock();
+            for (const std::string& line : lines)
+                show_info(ui, line);
+            lock.lock();
+            if (all_done && lines_.empty())
+                break;
+        }
+    }
+    if (!failed_.empty())
+        show_info(ui, "提示：有 " + decimal(failed_.size()) + " 个文件没有生成 PDF（见上面“无法生成 PDF”的行），其余 " +
+                          decimal(added_ - failed_.size()) + " 个已生成");
+}
+
+void PdfExport::work(unsigned worker)
+{
+    // A profile that a stopped process may have left locked is not used again.
+    unsigned generation = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return !pending_.empty() || closed_; });
+        if (pending_.empty())
+            return;
+        // Documents come far faster than a process starts: a short wait gathers a full chunk.
+        if (!closed_ && pending_.size() < settings_.chunk)
+            changed_.wait_for(lock, std::chrono::milliseconds(200),
+                              [&] { return closed_ || pending_.size() >= settings_.chunk; });
+        if (pending_.empty())
+            continue;
+        // Shared out evenly once every document is known, so that the processes end together.
+        const std::size_t share = (pending_.size() + settings_.processes - 1) / std::max(settings_.processes, 1u);
+        const std::size_t n = std::clamp<std::size_t>(share, 1, settings_.chunk);
+        // One folder per chunk: the PDFs are moved beside their documents.
+        std::vector<Document> chunk;
+        const fs::path folder = office::u8path(pending_.front().path).parent_path();
+        while (chunk.size() < n && !pending_.empty() &&
+               office::u8path(pending_.front().path).parent_path() == folder) {
+            chunk.push_back(std::move(pending_.front()));
+            pending_.pop_front();
+        }
+        lock.unlock();
+        convert(worker, generation, std::move(chunk));
+        lock.lock();
+        if (stop_)
+            return;
+    }
+}
+
+void PdfExport::convert(unsigned worker, unsigned& generation, std::vector<Document> chunk)
+{
+    const fs::path folder = office::u8path(chunk.front().path).parent_path();
+    std::error_code ec;
+    fs::path out;
+    try {
+        out = office::make_temp_folder(".vandrel-pdf-", folder);
+    } catch (const fs::filesystem_error&) {
+        // The folder could not be written: every document of the chunk is named below.
+    }
+    const fs::path profile = temp_ / office::u8path(decimal(worker) + "-" + decimal(generation));
+    std::vector<std::string> arguments = {"-env:UserInstallation=" + file_url(profile),
+                                          "--headless",
+                                          "--invisible",
+                                          "--nologo",
+                                          "--norestore",
+                                          "--nolockcheck",
+                                          "--convert-to",
+                                          "pdf:writer_pdf_Export",
+                                          "--outdir",
+                                          office::path_text(out)};
+    for (const Document& document : chunk)
+        arguments.push_back(document.path);
+    const auto limit = settings_.chunk_limit + settings_.per_document * static_cast<long>(chunk.size());
+    const office::ChildResult result =
+        out.empty() ? office::ChildResult{} : office::run_child(settings_.program, arguments, limit, &stop_);
+
+    // What was made is put in place even when the run was stopped.
+    std::vector<Document> missing;
+    for (Document& document : chunk) {
+        const fs::path docx = office::u8path(document.path);
+        const fs::path made = out / docx.filename().replace_extension(".pdf");
+        if (!out.empty() && fs::is_regular_file(made, ec)) {
+            fs::path target = docx;
+            target.replace_extension(".pdf");
+            fs::rename(made, target, ec);
+            if (!ec)
+                continue;
+        }
+        missing.push_back(std::move(document));
+    }
+    if (!out.empty())
+        fs::remove_all(out, ec);
+    if (stop_)
+        return;
+
+    const std::lock_guard lock(mutex_);
+    const bool ended_normally = result.started && !result.timed_out && result.exit_code == 0;
+    std::size_t requeued = 0;
+    if (!ended_normally) {
+        ++generation;
+        // The process was converting the first document it had not finished; the later ones
+        // never had their turn and go back to the front of the queue, once.
+        for (std::size_t i = missing.size(); i-- > 1;) {
+            if (!missing[i].retried) {
+                missing[i].retried = true;
+                pending_.push_front(std::move(missing[i]));
+                missing.erase(missing.begin() + static_cast<long>(i));
+                ++requeued;
+            }
+        }
+    }
+    const std::string why = out.empty()         ? "无法在文件所在的文件夹中写入"
+                            : !result.started   ? "无法启动 LibreOffice（" + settings_.program + "）"
+                            : result.timed_out ? "LibreOffice 用时超过 " +
+                                                     decimal(static_cast<std::size_t>(
+                                                         std::chrono::duration_cast<std::chrono::seconds>(limit).count())) +
+                                                     " 秒，已停止"
+                            : ended_normally   ? "LibreOffice 未能打开或转换这个文件"
+                                               : "LibreOffice 意外退出";
+    for (const Document& document : missing) {
+        say("无法生成 PDF：" + document.path + "（" + why + "）");
+        failed_.push_back(document.path);
+    }
+    done_ += chunk.size() - requeued;
+    say("正在生成 PDF：" + decimal(done_ - failed_.size()) + "/" + decimal(total_));
+    changed_.notify_all();
+}
+
+} // namespace vandrel
