@@ -273,7 +273,7 @@ private slots:
         };
         auto nothing = [] {};
         QMainWindow root;
-        GUI gui(&root, &Action::thread_gui, nothing, nothing, nothing, command, nothing, nothing, nothing);
+        GUI gui(&root, &Action::thread_gui, nothing, nothing, nothing, command, nothing, nothing, nothing, nothing, nothing);
 
         for (int i = 0; i < presses; ++i)
             gui.Button_push->click();
