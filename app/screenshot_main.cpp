@@ -1,5 +1,6 @@
 // Renders the window as it opens into a PNG: vandrel-screenshot OUT.png
-// With --file-dialog FOLDER, renders the choosers' file dialog instead, opened in FOLDER.
+// With --file-dialog FOLDER, renders the choosers' file dialog instead, opened in FOLDER; with
+// --menu N, the menu bar's menu N (0 "文件", 1 "选项") as it drops down.
 #include "app/action.h"
 #include "app/choosers.h"
 #include "app/qt_translations.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -35,9 +37,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     vandrel::load_qt_translations();
     const bool dialog = argc == 4 && std::strcmp(argv[1], "--file-dialog") == 0;
-    if (argc != 2 && !dialog) {
+    const bool menu = argc == 4 && std::strcmp(argv[1], "--menu") == 0;
+    if (argc != 2 && !dialog && !menu) {
         std::fputs("usage: vandrel-screenshot OUT.png\n"
-                   "       vandrel-screenshot --file-dialog FOLDER OUT.png\n",
+                   "       vandrel-screenshot --file-dialog FOLDER OUT.png\n"
+                   "       vandrel-screenshot --menu N OUT.png\n",
                    stderr);
         return 2;
     }
@@ -56,6 +60,14 @@ int main(int argc, char** argv)
                 shown->close();
         });
         vandrel::FileChooser::getOpenFileName(root, QStringLiteral("选择文件"), QString::fromLocal8Bit(argv[2]));
+    } else if (menu) {
+        const QList<QAction*> menus = action.gui->menuBar->actions();
+        const int n = std::atoi(argv[2]);
+        if (n >= 0 && n < menus.size() && QTest::qWaitForWindowExposed(root)) {
+            QMenu* shown = menus[n]->menu();
+            shown->popup(action.gui->menuBar->mapToGlobal(action.gui->menuBar->actionGeometry(menus[n]).bottomLeft()));
+            ok = save(shown, argv[3]);
+        }
     } else {
         ok = save(root, argv[1]);
     }
