@@ -271,7 +271,7 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     std::future<office::DocxDocument> opening =
         std::async(workers > 1 ? std::launch::async : std::launch::deferred,
                    [&word_folder] { return open_template(word_folder); });
-    const replace_dict_list table = getExcelData(ui, excel_folder, sheet_name);
+    const replace_dict_list table = getExcelData(ui, excel_folder, sheet_name, options.excel_number_formats);
     Batch batch;
     batch.options = options;
     batch.naming = output_naming(word_folder);

@@ -1,8 +1,10 @@
 #include "office/xlsx_styles.h"
 
+#include "office/xlsx_number_format.h"
 #include "office/xlsx_package.h"
 
 #include <charconv>
+#include <string>
 #include <unordered_map>
 
 namespace vandrel::office {
@@ -106,17 +108,26 @@ Styles::Styles(pugi::xml_node style_sheet)
 {
     // A declared code wins over the built-in meaning of its id: writers declare their own codes
     // under low ids too (LibreOffice's "General" under 164, dates under 60).
-    std::unordered_map<int, bool> declared;
+    std::unordered_map<int, std::string_view> declared;
     for (pugi::xml_node format : child_element(style_sheet, "numFmts").children())
         if (is_element(format, "numFmt"))
-            declared[number_attribute(format, "numFmtId")] = is_date_format_code(format.attribute("formatCode").value());
+            declared[number_attribute(format, "numFmtId")] = format.attribute("formatCode").value();
 
+    // Keyed by the part's own text or the built-in codes, which outlive the loop.
+    std::unordered_map<std::string_view, std::uint32_t> places{{"General", 0}};
     for (pugi::xml_node xf : child_element(style_sheet, "cellXfs").children()) {
         if (!is_element(xf, "xf"))
             continue;
         const int id = number_attribute(xf, "numFmtId");
         const auto found = declared.find(id);
-        date_styles_.push_back(found != declared.end() ? found->second : is_builtin_date_format(id));
+        date_styles_.push_back(found != declared.end() ? is_date_format_code(found->second) : is_builtin_date_format(id));
+        std::string_view code = found != declared.end() ? found->second : builtin_format_code(id);
+        if (code.empty())
+            code = "General";
+        const auto [place, added] = places.try_emplace(code, static_cast<std::uint32_t>(format_codes_.size()));
+        if (added)
+            format_codes_.emplace_back(code);
+        formats_.push_back(place->second);
     }
 }
 
