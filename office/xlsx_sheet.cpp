@@ -250,7 +250,8 @@ private:
                                                " 种），无法判断它是日期还是数字，文件可能已损坏；请用 Excel 打开后另存再试");
             }
             entry.type = styles_.is_date(index) ? CellType::date : CellType::number;
-            entry.text_begin = static_cast<std::uint32_t>(styles_.format_of(index));
+            if (entry.type == CellType::number)
+                entry.text_begin = static_cast<std::uint32_t>(styles_.format_of(index));
         } else if (type == "b") {
             const std::string_view value = trimmed(value_text);
             entry.type = CellType::boolean;
