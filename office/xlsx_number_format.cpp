@@ -16,7 +16,7 @@ constexpr std::size_t max_code_size = 255;
 // The first 15 significant digits of a magnitude, as many as Excel keeps: the number is
 // 0.d1d2d3... times ten to the power point. No digits: zero.
 struct Digits {
-    char digit[17];
+    char digit[15];
     int count = 0;
     int point = 0;
 };
@@ -30,9 +30,11 @@ Digits digits_of(double value)
     char text[40];
     const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14).ptr;
     const char* at = text;
-    for (; *at != 'e'; ++at)
-        if (*at != '.')
+    for (; at < end && *at != 'e'; ++at)
+        if (*at != '.' && d.count < 15)
             d.digit[d.count++] = *at;
+    if (at == end)
+        return Digits();
     ++at;
     int exponent = 0;
     std::from_chars(*at == '+' ? at + 1 : at, end, exponent);
@@ -569,6 +571,10 @@ void NumberFormat::Section::write_fraction(double magnitude, std::string& out) c
         const auto [p, q] = closest_fraction(value >= 1e15 ? 0 : part - std::floor(part), largest);
         above = p + std::floor(part) * q;
         below = q;
+    }
+    if (!std::isfinite(above)) {
+        append_general(out, digits_of(magnitude));
+        return;
     }
     if (has_whole && above >= below) {
         integer += 1;

@@ -253,7 +253,7 @@ TEST(XlsxNumberFormat, WhateverTheCodeSomeTextComesOut)
     const std::string long_code = "0" + std::string(300, '0');
     EXPECT_EQ(NumberFormat(long_code).format(12.5), "12.5");
     EXPECT_EQ(NumberFormat("").format(12.5), "12.5");
-    for (const char* code : {"[", "[<", "[<abc]0", "\\", "_", "*", "0.0.0", "E+", "0E+", "/", "0/", "?/?/?", "0.0E+0/8",
+    for (const char* code : {"[", "[<", "[<abc]0", "\\", "_", "*", "0.0.0", "E+", "0E+", "/", "0/", "?/?/?", "?/8", "# ?/8", "0.0E+0/8",
                              "#,##0,,,,,,,,,,,,,,,,,,,,,,,,", ",", ";;;;;;", "\"", "0\"", "[h]0", "0[Red]", "\xff\xfe", "0\\\xe4"}) {
         const NumberFormat format(code);
         for (double value : {0.0, -0.0, 1.0, -1.5, 1e308, -1e308, 5e-324, 123456789.123456789})
