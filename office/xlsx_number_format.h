@@ -25,6 +25,7 @@ public:
     // Reads code leniently: what Excel would refuse is read as literal text, never refused. A
     // code longer than Excel takes (255 characters) is General.
     explicit NumberFormat(std::string_view code);
+    // Copies and moves, made where a Section is complete.
     NumberFormat(const NumberFormat&);
     NumberFormat(NumberFormat&&) noexcept;
     NumberFormat& operator=(const NumberFormat&);

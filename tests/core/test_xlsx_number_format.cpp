@@ -133,6 +133,8 @@ TEST(XlsxNumberFormat, PercentScalingAndScientific)
         {"#,##0.0,,\"M\"", 123456789, "123.5M"},
         {"0.0,,", 5, "0.0"},
         {"#,", 1234, "1"},
+        // A comma before the point scales too (Calc shows such a code as General).
+        {"0,.0", 1234.5678, "1.2"},
         {"0.00E+00", 1234.5678, "1.23E+03"},
         {"0.00E+00", -0.5, "-5.00E-01"},
         {"0.00E+00", 0, "0.00E+00"},
@@ -177,6 +179,7 @@ TEST(XlsxNumberFormat, TextCurrencyAndPadding)
         {"\"TRUE\";\"TRUE\";\"FALSE\"", 0, "FALSE"},
         // A code with no digits still shows the sign of a negative (Calc leaves it out).
         {"\"x\"", -5, "-x"},
+        // Chinese numerals ([DBNum1] 十二) are left out: the digits show, as in Calc.
         {"[DBNum1]General", 12, "12"},
     });
 }
@@ -214,6 +217,8 @@ TEST(XlsxNumberFormat, SectionsColoursAndConditions)
         {"[>=1000000]0.0,,\"M\";[>=1000]0.0,\"K\";0", 123456.789, "123.5K"},
         {"[=0]\"零\";0.00", 0, "零"},
         {"[<>0]0.0;\"零\"", 0, "零"},
+        // Zero fails [>0] and takes the second section (Calc takes the first: "正0").
+        {"[>0]\"正\"0;\"其他\"0.0", 0, "其他0.0"},
         // No section takes the number: General.
         {"[<100]0.0", 150, "150"},
         {"[>100]0;[<-100]0.0", -5, "5"},
@@ -245,6 +250,8 @@ TEST(XlsxNumberFormat, Fractions)
         {"?/??", 123456.789, "11111111/90"},
         {"# ?/?;(# ?/?)", -5, "(5    )"},
         {"# ??\?/???", 3.14159265358979, "3  16/113"},
+        // Calc drops the space before a fraction whose whole part shows nothing: "1/2".
+        {"# #/#", 0.5, " 1/2"},
     });
 }
 
