@@ -414,7 +414,11 @@ void read_section(std::string_view code, NumberFormat::Section& section)
 
     Part part = Part::whole;
     bool point_seen = false;
-    const auto placeholder_part = [&](std::size_t i) { return section.fraction && i >= numerator_start ? (i < slash ? Part::numerator : Part::denominator) : part; };
+    const auto placeholder_part = [&](std::size_t i) {
+        if (!section.fraction || i < numerator_start)
+            return part;
+        return i < slash ? Part::numerator : Part::denominator;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         Token& token = tokens[i];
         switch (token.kind) {
@@ -436,7 +440,10 @@ void read_section(std::string_view code, NumberFormat::Section& section)
             if (section.fraction && i == slash + 1) {
                 // ?/10: the zero is a digit of the denominator here, not a placeholder.
                 std::string written;
-                for (; i < n && (tokens[i].kind == Token::digit || (tokens[i].kind == Token::placeholder && tokens[i].text == "0")); ++i)
+                const auto denominator_digit = [&](const Token& t) {
+                    return t.kind == Token::digit || (t.kind == Token::placeholder && t.text == "0");
+                };
+                for (; i < n && denominator_digit(tokens[i]); ++i)
                     if (written.size() < 9)
                         written += tokens[i].text;
                 --i;
@@ -774,8 +781,7 @@ NumberFormat::NumberFormat(std::string_view code)
     sections_.resize(parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i)
         read_section(parts[i], sections_[i]);
-    conditional_ = std::any_of(sections_.begin(), sections_.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(sections_.size(), 2)),
-                               [](const Section& s) { return s.op != Op::none; });
+    conditional_ = (!sections_.empty() && sections_[0].op != Op::none) || (sections_.size() > 1 && sections_[1].op != Op::none);
 }
 
 std::string NumberFormat::format(double value) const
