@@ -280,7 +280,7 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     std::future<office::DocxDocument> opening =
         std::async(workers > 1 ? std::launch::async : std::launch::deferred,
                    [&word_folder] { return open_template(word_folder); });
-    replace_dict_list table = getExcelData(ui, excel_folder, sheet_name);
+    replace_dict_list table = getExcelData(ui, excel_folder, sheet_name, options.excel_number_formats);
     if (scope.first_row_only && table.size() > 1)
         table.resize(1);
     Batch batch;

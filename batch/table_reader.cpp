@@ -4,6 +4,7 @@
 #include "batch/number_text.h"
 #include "office/failure.h"
 #include "office/text.h"
+#include "office/xlsx_number_format.h"
 #include "office/xlsx_workbook.h"
 
 #include <charconv>
@@ -21,9 +22,12 @@ namespace {
 // otherwise ask for a grid no memory holds.
 constexpr std::size_t max_table_cells = 10'000'000;
 
+// One per format code of the workbook, parsed once; empty when numbers read as number_text.
+using NumberFormats = std::vector<office::NumberFormat>;
+
 std::string render(office::Cell&& cell, office::DateSystem system, const std::string& timesrf,
-                   std::optional<DateFormat> format, const office::Sheet& sheet, std::size_t row,
-                   std::size_t column, const std::string& path)
+                   std::optional<DateFormat> format, const NumberFormats& number_formats,
+                   const office::Sheet& sheet, std::size_t row, std::size_t column, const std::string& path)
 {
     switch (cell.type) {
     case office::CellType::empty:
@@ -31,7 +35,7 @@ std::string render(office::Cell&& cell, office::DateSystem system, const std::st
     case office::CellType::text:
         return std::move(cell.text);
     case office::CellType::number:
-        return number_text(cell.number);
+        return number_formats.empty() ? number_text(cell.number) : number_formats[cell.format].format(cell.number);
     case office::CellType::boolean:
         return cell.number != 0 ? "1" : "0";
     case office::CellType::error:
@@ -51,7 +55,8 @@ std::string render(office::Cell&& cell, office::DateSystem system, const std::st
 
 } // namespace
 
-replace_dict_list getExcelData(Ui& ui, const std::string& excel_folder, const std::string& sheet_name)
+replace_dict_list getExcelData(Ui& ui, const std::string& excel_folder, const std::string& sheet_name,
+                               bool excel_number_formats)
 {
     // Read once: changing the selector while the batch runs must not mix two formats.
     const std::string timesrf = ui.date_format();
@@ -66,8 +71,14 @@ replace_dict_list getExcelData(Ui& ui, const std::string& excel_folder, const st
                       office::cell_name(rows - 1, columns - 1) + "（" + decimal(rows) + " 行 × " + decimal(columns) +
                       " 列），超过了一次能处理的 " + decimal(max_table_cells) +
                       " 个单元格。请删除表格以外远处单元格中的内容后再试：" + excel_folder);
+    NumberFormats number_formats;
+    if (excel_number_formats) {
+        number_formats.reserve(sheet.format_codes().size());
+        for (const std::string& code : sheet.format_codes())
+            number_formats.emplace_back(code);
+    }
     const auto text_of = [&](std::size_t r, std::size_t c) {
-        return render(sheet.cell(r, c), book.date_system(), timesrf, format, sheet, r, c, excel_folder);
+        return render(sheet.cell(r, c), book.date_system(), timesrf, format, number_formats, sheet, r, c, excel_folder);
     };
 
     // Every cell is rendered, in sheet order, before the table is returned: a cell that cannot

@@ -167,16 +167,28 @@ void workbook(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = package_input("input.xlsx", data, size, workbook_parts);
     QuietUi ui;
-    try {
-        const replace_dict_list table = getExcelData(ui, path, "替换信息");
-        for (const replace_dict& row : table)
-            for (const auto& [key, value] : row)
-                if (key.size() + value.size() > (std::size_t{1} << 30))
-                    broken("a cell text larger than its part");
-    } catch (const Failure& e) {
-        if (std::strlen(e.what()) == 0)
-            broken("a failure without a message");
+    // Both ways of writing numbers; Excel's formats change texts, never which rows there are
+    // or whether and why the workbook is refused.
+    std::string failures[2];
+    std::size_t rows[2] = {0, 0};
+    for (const bool excel_number_formats : {false, true}) {
+        try {
+            const replace_dict_list table = getExcelData(ui, path, "替换信息", excel_number_formats);
+            rows[excel_number_formats] = table.size();
+            for (const replace_dict& row : table)
+                for (const auto& [key, value] : row)
+                    if (key.size() + value.size() > (std::size_t{1} << 30))
+                        broken("a cell text larger than its part");
+        } catch (const Failure& e) {
+            if (std::strlen(e.what()) == 0)
+                broken("a failure without a message");
+            failures[excel_number_formats] = e.what();
+        }
     }
+    if (failures[0] != failures[1])
+        broken("Excel number formats fail otherwise: \"" + failures[0] + "\" and \"" + failures[1] + "\"");
+    if (rows[0] != rows[1])
+        broken("Excel number formats give another number of rows");
 }
 
 void document(const std::uint8_t* data, std::size_t size)

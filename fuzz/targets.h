@@ -10,7 +10,8 @@
 
 namespace vandrel::fuzz {
 
-// A whole .xlsx package read through getExcelData, every cell rendered. An input that is not
+// A whole .xlsx package read through getExcelData, every cell rendered, once with numbers as
+// their shortest round trip and once as Excel shows them. An input that is not
 // a zip gives the package's part texts, separated by "\n@@\n": the sheet, the shared strings,
 // the styles, the workbook part and its relationships, the content types, the package
 // relationships.

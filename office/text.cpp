@@ -100,4 +100,19 @@ void append_utf8(std::string& out, char32_t code)
     }
 }
 
+char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool starts_with_nocase(std::string_view text, std::size_t at, std::string_view word)
+{
+    if (at > text.size() || text.size() - at < word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (ascii_lower(text[at + i]) != ascii_lower(word[i]))
+            return false;
+    return true;
+}
+
 } // namespace vandrel::office

@@ -27,4 +27,9 @@ bool is_utf8(std::string_view text);
 // Appends the UTF-8 form of code_point (at most U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);
 
+// c in lower case when it is an ASCII capital letter (format codes and the like ignore case).
+char ascii_lower(char c);
+// Whether text from at begins with word, ASCII letters compared without case.
+bool starts_with_nocase(std::string_view text, std::size_t at, std::string_view word);
+
 } // namespace vandrel::office

@@ -250,6 +250,8 @@ private:
                                                " 种），无法判断它是日期还是数字，文件可能已损坏；请用 Excel 打开后另存再试");
             }
             entry.type = styles_.is_date(index) ? CellType::date : CellType::number;
+            if (entry.type == CellType::number)
+                entry.text_begin = static_cast<std::uint32_t>(styles_.format_of(index));
         } else if (type == "b") {
             const std::string_view value = trimmed(value_text);
             entry.type = CellType::boolean;
@@ -308,7 +310,7 @@ private:
 
 Sheet::Sheet(const ZipReader& package, std::string sheet_name, const std::string& part_name,
              std::shared_ptr<const SharedStrings> strings, const Styles& styles, DateSystem date_system)
-    : name_(std::move(sheet_name)), strings_(std::move(strings))
+    : name_(std::move(sheet_name)), strings_(std::move(strings)), format_codes_(styles.format_codes())
 {
     // A cell with a value takes at least 15 bytes of the part ("<c><v>1</v></c>"): room for
     // every entry at once. Pages that are never written cost nothing. The size an entry declares
@@ -346,7 +348,9 @@ Cell Sheet::cell(std::size_t row, std::size_t column) const
 
     out.type = found->type;
     out.number = found->number;
-    if (found->shared)
+    if (found->type == CellType::number)
+        out.format = found->text_begin;
+    else if (found->shared)
         out.text = strings_->at(static_cast<std::size_t>(found->number));
     else
         out.text.assign(texts_, found->text_begin, found->text_size);

@@ -1,28 +1,16 @@
 #include "office/xlsx_styles.h"
 
+#include "office/xlsx_number_format.h"
+#include "office/text.h"
 #include "office/xlsx_package.h"
 
 #include <charconv>
+#include <string>
 #include <unordered_map>
 
 namespace vandrel::office {
 
 namespace {
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool starts_with_nocase(std::string_view text, std::size_t at, std::string_view word)
-{
-    if (text.size() - at < word.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (lower(text[at + i]) != lower(word[i]))
-            return false;
-    return true;
-}
 
 // [h], [mm], [ss] and the like: elapsed time. Every other bracketed section is a colour, a
 // condition or a locale.
@@ -30,11 +18,11 @@ bool is_elapsed_section(std::string_view inside)
 {
     if (inside.empty())
         return false;
-    const char first = lower(inside.front());
+    const char first = ascii_lower(inside.front());
     if (first != 'h' && first != 'm' && first != 's')
         return false;
     for (const char c : inside)
-        if (lower(c) != first)
+        if (ascii_lower(c) != first)
             return false;
     return true;
 }
@@ -84,7 +72,7 @@ bool is_date_format_code(std::string_view code)
         default:
             break;
         }
-        switch (lower(c)) {
+        switch (ascii_lower(c)) {
         case 'y':
         case 'm':
         case 'd':
@@ -106,17 +94,26 @@ Styles::Styles(pugi::xml_node style_sheet)
 {
     // A declared code wins over the built-in meaning of its id: writers declare their own codes
     // under low ids too (LibreOffice's "General" under 164, dates under 60).
-    std::unordered_map<int, bool> declared;
+    std::unordered_map<int, std::string_view> declared;
     for (pugi::xml_node format : child_element(style_sheet, "numFmts").children())
         if (is_element(format, "numFmt"))
-            declared[number_attribute(format, "numFmtId")] = is_date_format_code(format.attribute("formatCode").value());
+            declared[number_attribute(format, "numFmtId")] = format.attribute("formatCode").value();
 
+    // Keyed by the part's own text or the built-in codes, which outlive the loop.
+    std::unordered_map<std::string_view, std::uint32_t> places{{"General", 0}};
     for (pugi::xml_node xf : child_element(style_sheet, "cellXfs").children()) {
         if (!is_element(xf, "xf"))
             continue;
         const int id = number_attribute(xf, "numFmtId");
         const auto found = declared.find(id);
-        date_styles_.push_back(found != declared.end() ? found->second : is_builtin_date_format(id));
+        date_styles_.push_back(found != declared.end() ? is_date_format_code(found->second) : is_builtin_date_format(id));
+        std::string_view code = found != declared.end() ? found->second : builtin_format_code(id);
+        if (code.empty())
+            code = "General";
+        const auto [place, added] = places.try_emplace(code, static_cast<std::uint32_t>(format_codes_.size()));
+        if (added)
+            format_codes_.emplace_back(code);
+        formats_.push_back(place->second);
     }
 }
 

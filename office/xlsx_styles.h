@@ -1,9 +1,12 @@
 #pragma once
-// The styles part: which cell styles format numbers as dates or times.
+// The styles part: which cell styles format numbers as dates or times, and the number format
+// code of each.
 
 #include <pugixml.hpp>
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,9 +38,20 @@ public:
     // counts as defined.
     bool defines(std::size_t style_index) const { return style_index == 0 || style_index < date_styles_.size(); }
     std::size_t size() const { return date_styles_.size(); }
+    // The distinct number format codes of the cell styles, General first; a built-in id stands
+    // for its code (builtin_format_code).
+    const std::vector<std::string>& format_codes() const { return format_codes_; }
+    // The place in format_codes() of the code of the cell style with this index; General for an
+    // index the workbook does not define.
+    std::size_t format_of(std::size_t style_index) const
+    {
+        return style_index < formats_.size() ? formats_[style_index] : 0;
+    }
 
 private:
     std::vector<bool> date_styles_;
+    std::vector<std::string> format_codes_{"General"};
+    std::vector<std::uint32_t> formats_;
 };
 
 } // namespace vandrel::office

@@ -308,4 +308,40 @@ TEST(GetExcelData, StrayFarCellIsRefusedBeforeAllocating)
     EXPECT_CONTAINS(message, "工作表“替换信息”的表格太大：有值的单元格一直延伸到 XFD1048576（1048576 行 × 16384 列）");
 }
 
+TEST(GetExcelData, ExcelNumberFormatsWhenAsked)
+{
+    // Numbers as Excel shows them; dates, booleans, errors and texts as without the option. F5
+    // is the number 1 under Calc's boolean format.
+    TempDir dir;
+    FakeUi ui("HH时MM分SS秒");
+    const auto rows = table(getExcelData(ui, dir.fixture("calc-types.xlsx"), "替换信息", true));
+    EXPECT_EQ(ui.format_reads, 1);
+    const std::vector<Pairs> expected = {
+        {{"哦名称哦", "张三"}, {"哦金额哦", "3000"}, {"哦日期哦", "00时00分00秒"}, {"哦日期时间哦", "14时30分00秒"},
+         {"哦时间哦", "14时30分00秒"}, {"哦布尔哦", "1"}, {"哦公式哦", "6000"}, {"哦错误哦", "7"},
+         {"哦备注哦", "第一行\n第二行"}},
+        {{"哦名称哦", "李四"}, {"哦金额哦", "12.5"}, {"哦日期哦", "00时00分00秒"}, {"哦日期时间哦", "08时05分09秒"},
+         {"哦时间哦", "08时05分09秒"}, {"哦布尔哦", "0"}, {"哦公式哦", "合计李四"}, {"哦错误哦", "42"},
+         {"哦备注哦", ""}},
+        {{"哦名称哦", ""}, {"哦金额哦", ""}, {"哦日期哦", ""}, {"哦日期时间哦", ""}, {"哦时间哦", ""},
+         {"哦布尔哦", ""}, {"哦公式哦", ""}, {"哦错误哦", ""}, {"哦备注哦", ""}},
+        {{"哦名称哦", "王五"}, {"哦金额哦", "3000"}, {"哦日期哦", "00时00分00秒"}, {"哦日期时间哦", "23时59分59秒"},
+         {"哦时间哦", ""}, {"哦布尔哦", "TRUE"}, {"哦公式哦", "3012.5"}, {"哦错误哦", ""},
+         {"哦备注哦", " 前后有空格 & <尖括号> \"引号\" "}},
+    };
+    EXPECT_EQ(rows, expected);
+
+    // Keys too; a style's code, declared or built in; a cell without a style is General.
+    const std::string path = dir.file("formats.xlsx");
+    write_package(path, single_sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c>" + text_cell("B1", "哦天数哦") +
+                                     text_cell("C1", "哦金额哦") + text_cell("D1", "哦日期哦") +
+                                     "</row><row r=\"2\"><c r=\"A2\"><v>123456789012</v></c><c r=\"B2\" s=\"4\"><v>12.5</v></c>"
+                                     "<c r=\"C2\" s=\"5\"><v>-1234.5</v></c><c r=\"D2\" s=\"1\"><v>44317</v></c></row>"));
+    FakeUi dates("yyyy-mm-dd");
+    EXPECT_EQ(table(getExcelData(dates, path, "替换信息", true)),
+              (std::vector<Pairs>{{{"1", "1.23457E+11"}, {"哦天数哦", "12.50d"}, {"哦金额哦", "-1234.50"}, {"哦日期哦", "2021-05-01"}}}));
+    EXPECT_EQ(table(getExcelData(dates, path, "替换信息")),
+              (std::vector<Pairs>{{{"1.0", "123456789012.0"}, {"哦天数哦", "12.5"}, {"哦金额哦", "-1234.5"}, {"哦日期哦", "2021-05-01"}}}));
+}
+
 } // namespace

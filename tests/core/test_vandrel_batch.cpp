@@ -383,3 +383,38 @@ TEST(VandrelBatch, PreviewWritesOnlyTheFirstRowAndNothingBesideTheTemplate)
 }
 
 } // namespace
+
+TEST(VandrelBatch, ExcelNumberFormatsFlag)
+{
+    TempDir dir;
+    write_docx(dir.file("模板.docx"), paragraph("哦金额哦|哦比例哦|哦日期哦"));
+    const std::string xlsx = dir.file("数据.xlsx");
+    lxw_workbook* workbook = workbook_new(xlsx.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "替换信息");
+    lxw_format* amount = workbook_add_format(workbook);
+    format_set_num_format(amount, "#,##0.00");
+    lxw_format* share = workbook_add_format(workbook);
+    format_set_num_format(share, "0.0%");
+    lxw_format* date = workbook_add_format(workbook);
+    format_set_num_format(date, "yyyy-mm-dd");
+    lxw_datetime when = {2021, 5, 1, 0, 0, 0};
+    worksheet_write_string(sheet, 0, 0, "哦名称哦", nullptr);
+    worksheet_write_string(sheet, 0, 1, "哦金额哦", nullptr);
+    worksheet_write_string(sheet, 0, 2, "哦比例哦", nullptr);
+    worksheet_write_string(sheet, 0, 3, "哦日期哦", nullptr);
+    worksheet_write_number(sheet, 1, 0, 7, nullptr);
+    worksheet_write_number(sheet, 1, 1, 3000, amount);
+    worksheet_write_number(sheet, 1, 2, 0.125, share);
+    worksheet_write_datetime(sheet, 1, 3, &when, date);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+
+    // The name's number gives the file name in the same text; dates keep the chosen format.
+    const Result on = vandrel_batch(dir, {"--excel-number-formats", "--date-format", "5", dir.file("模板.docx"), xlsx});
+    EXPECT_EQ(on.status, 0) << on.err;
+    EXPECT_EQ(first_paragraph(dir.file("模板-7.docx")), "3,000.00|12.5%|2021-05-01");
+    EXPECT_NE(on.out.find("模板-7.docx"), std::string::npos) << on.out;
+
+    const Result off = vandrel_batch(dir, {"--date-format", "5", dir.file("模板.docx"), xlsx});
+    EXPECT_EQ(off.status, 0) << off.err;
+    EXPECT_EQ(first_paragraph(dir.file("模板-7.0.docx")), "3000.0|0.125|2021-05-01");
+}

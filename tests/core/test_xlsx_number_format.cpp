@@ -1,0 +1,472 @@
+// Number format codes applied to numbers, as Excel shows them.
+
+#include "office/xlsx_number_format.h"
+#include "office/xlsx_workbook.h"
+#include "test_temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vandrel::office::builtin_format_code;
+using vandrel::office::general_number_text;
+using vandrel::office::NumberFormat;
+
+struct Case {
+    const char* code;
+    double value;
+    std::string text;
+};
+
+void expect_cases(std::initializer_list<Case> cases)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(NumberFormat(c.code).format(c.value), c.text) << "code " << c.code << ", value " << c.value;
+}
+
+TEST(XlsxNumberFormat, General)
+{
+    struct {
+        double value;
+        const char* text;
+    } const cases[] = {
+        {3000, "3000"},
+        {0, "0"},
+        {-0.0, "0"},
+        {12.5, "12.5"},
+        {0.1 + 0.2, "0.3"},
+        {-1234.5678, "-1234.5678"},
+        // Eleven characters, the point among them and the minus sign not.
+        {12345678901, "12345678901"},
+        {-12345678901, "-12345678901"},
+        {123456789012, "1.23457E+11"},
+        {99999999999.6, "1E+11"},
+        {1234567890.12345, "1234567890"},
+        {12345.6789012345, "12345.6789"},
+        {1.0 / 3, "0.333333333"},
+        {-2.0 / 3, "-0.666666667"},
+        {1e15, "1E+15"},
+        {1.2345678901234567e20, "1.23457E+20"},
+        {1e100, "1E+100"},
+        {1.23456789e100, "1.2346E+100"},
+        {0.000123456789, "0.000123457"},
+        // Small numbers stay positional while that shows as many digits as E would.
+        {1e-7, "0.0000001"},
+        {1e-9, "0.000000001"},
+        {1.5e-9, "1.5E-09"},
+        {1.23456789e-5, "1.23457E-05"},
+        {1e-10, "1E-10"},
+        {5e-324, "4.9407E-324"},
+        {1.7976931348623157e308, "1.7977E+308"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(general_number_text(c.value), c.text) << c.value;
+        EXPECT_EQ(NumberFormat("General").format(c.value), c.text) << c.value;
+        EXPECT_EQ(NumberFormat().format(c.value), c.text) << c.value;
+    }
+}
+
+TEST(XlsxNumberFormat, DigitsDecimalsAndGrouping)
+{
+    expect_cases({
+        {"0", 1234.5678, "1235"},
+        {"0", 0.5, "1"},
+        {"0", 2.5, "3"},
+        {"0", -2.5, "-3"},
+        // Excel keeps the sign of a negative that rounds to zero (Calc drops it).
+        {"0", -0.4, "-0"},
+        {"0.00", -0.001, "-0.00"},
+        {"0.00", 1234.5678, "1234.57"},
+        // Rounding is done on the 15 significant digits Excel keeps, so 1.005 is 1.005.
+        {"0.00", 1.005, "1.01"},
+        {"0.00", 2.675, "2.68"},
+        {"0.00", 99999.995, "100000.00"},
+        {"0.00", 0.1 + 0.2, "0.30"},
+        {"0", 1.2345678901234567e20, "123456789012346000000"},
+        {"#,##0", 1234567.891, "1,234,568"},
+        {"#,##0", 0, "0"},
+        {"#,##0", 999.5, "1,000"},
+        {"#,##0.00", -1234567.891, "-1,234,567.89"},
+        {"#,###", 0, ""},
+        {"0,000", 5, "0,005"},
+        {"000,000.00", 1234.5678, "001,234.57"},
+        {"00000", 42, "00042"},
+        {"000-0000", 1234567, "123-4567"},
+        {"000-0000", 123456789012, "12345678-9012"},
+        {"## ##0", 1234, "1 234"},
+        {"#", 0, ""},
+        {"#", -0.4, "-"},
+        {".000", 5, "5.000"},
+        {".000", 0.5, ".500"},
+        // A point with no digits after it stays, as in Excel (Calc leaves it out).
+        {"0.##", 5, "5."},
+        {"#.##", 0, "."},
+        {"#.##", 0.5, ".5"},
+        {"0.0#", 5, "5.0"},
+        {"0.0??", 0.5, "0.5  "},
+        {"???.???", 1.005, "  1.005"},
+        {"???.???", 0, "   .   "},
+        {"0.000000000000000000", 0.1, "0.100000000000000000"},
+    });
+}
+
+TEST(XlsxNumberFormat, PercentScalingAndScientific)
+{
+    expect_cases({
+        {"0%", 0.125, "13%"},
+        {"0.0%", -0.001, "-0.1%"},
+        {"0.00%", 1, "100.00%"},
+        // Each % multiplies by 100 (Calc multiplies once).
+        {"0%%", 5, "50000%%"},
+        {"0.00\\%", 5, "5.00%"},
+        {"\"%\"0", 5, "%5"},
+        {"0%", 1e308, "1" + std::string(310, '0') + "%"},
+        {"#,##0,", 1234567, "1,235"},
+        {"#,##0,", -0.5, "-0"},
+        {"#,##0.0,,\"M\"", 123456789, "123.5M"},
+        {"0.0,,", 5, "0.0"},
+        {"#,", 1234, "1"},
+        // A comma before the point scales too (Calc shows such a code as General).
+        {"0,.0", 1234.5678, "1.2"},
+        {"0.00E+00", 1234.5678, "1.23E+03"},
+        {"0.00E+00", -0.5, "-5.00E-01"},
+        {"0.00E+00", 0, "0.00E+00"},
+        {"0.00E+00", 99999.995, "1.00E+05"},
+        {"0.00E+00", 1e100, "1.00E+100"},
+        {"0.0E-0", 1234.5678, "1.2E3"},
+        {"0.0E-0", 0.05, "5.0E-2"},
+        {"0E+0", 12.5, "1E+1"},
+        {"##0.0E+0", 0.5, "500.0E-3"},
+        {"##0.0E+0", 12345, "12.3E+3"},
+        {"##0.0E+0", 1e100, "10.0E+99"},
+        {"00.00E+00", 12345678901, "01.23E+10"},
+        {"#0.0E+00", 1234.5678, "12.3E+02"},
+        {"0.00E+00;(0.00E+00)", -1234.5678, "(1.23E+03)"},
+    });
+}
+
+TEST(XlsxNumberFormat, TextCurrencyAndPadding)
+{
+    expect_cases({
+        {"\"¥\"#,##0.00", 1234.5, "¥1,234.50"},
+        // The sign of a one-section code comes first, before its text.
+        {"\"¥\"#,##0.00", -1234.5, "-¥1,234.50"},
+        {"0.00\"元\"", 12.5, "12.50元"},
+        {"\\¥0.00", -3, "-¥3.00"},
+        {"[$¥-804]#,##0.00", 1234.5, "¥1,234.50"},
+        {"[$-409]0.00", 1.5, "1.50"},
+        {"[$USD] 0", 7, "USD 7"},
+        {"\"合计：\"0.00", 12, "合计：12.00"},
+        {"0 \"度\"", 30, "30 度"},
+        {"\"a\"\"b\"0", 5, "ab5"},
+        {"$#,##0", -1234, "-$1,234"},
+        {"-0.00", -1, "--1.00"},
+        // _ leaves the room of one character, * fills nothing outside a cell.
+        {"#,##0.00_);(#,##0.00)", 1234.5, "1,234.50 "},
+        {"#,##0.00_);(#,##0.00)", -1234.5, "(1,234.50)"},
+        {"_-* #,##0.00_-", -5, "- 5.00 "},
+        {"* #,##0", 1234, "1,234"},
+        {"0.0*-", 5, "5.0"},
+        {"\\\"0\\\"", 5, "\"5\""},
+        {"\"unclosed 0", 5, "unclosed 0"},
+        {"\"TRUE\";\"TRUE\";\"FALSE\"", 0, "FALSE"},
+        // A code with no digits still shows the sign of a negative (Calc leaves it out).
+        {"\"x\"", -5, "-x"},
+        // Chinese numerals ([DBNum1] 十二) are left out: the digits show, as in Calc.
+        {"[DBNum1]General", 12, "12"},
+    });
+}
+
+TEST(XlsxNumberFormat, SectionsColoursAndConditions)
+{
+    expect_cases({
+        {"[Red]0.00", -3.25, "-3.25"},
+        // The negative section writes its own sign, if any.
+        {"0.00;[Red]0.00", -3.25, "3.25"},
+        {"0.00;-0.00;\"零\"", 0, "零"},
+        {"0.00;-0.00;\"零\"", -0.001, "-0.00"},
+        {"0;(0);\"-\"", -0.4, "(0)"},
+        {"0.00;;", -5, ""},
+        {"0.00;;", 0, ""},
+        {";;;", 5, ""},
+        {"[Blue]#,##0;[Red]-#,##0;[Green]0", -1234, "-1,234"},
+        {"General;-General", -12.5, "-12.5"},
+        {"\"¥\"General", -12.5, "-¥12.5"},
+        // The text section is not for numbers; a code of a text section alone shows General.
+        {"0.00;-0.00;0;\"文本\"@", 0, "0"},
+        {"0.00;@", -2, "-2.00"},
+        {"@", 3000, "3000"},
+        // Conditions choose the section; the first keeps the sign unless it is for negatives,
+        // the others write their own (as Calc does).
+        {"[<100]0.0;#,##0", -1234.5678, "-1234.6"},
+        {"[<100]0.0;#,##0", 1234.5678, "1,235"},
+        {"[>=1000]#,##0,\"K\";0", 1234.5678, "1K"},
+        {"[>=1000]#,##0,\"K\";0", -1234.5678, "1235"},
+        {"[<0]\"负\"0;[>0]\"正\"0;\"零\"", -5, "负5"},
+        {"[<0]\"负\"0;[>0]\"正\"0;\"零\"", 0, "零"},
+        {"[<=-10]0;0.0", -0.5, "0.5"},
+        {"[<=-10]0;0.0", -12, "-12"},
+        {"[>=1000000]0.0,,\"M\";[>=1000]0.0,\"K\";0", 2000000, "2.0M"},
+        {"[>=1000000]0.0,,\"M\";[>=1000]0.0,\"K\";0", 123456.789, "123.5K"},
+        {"[=0]\"零\";0.00", 0, "零"},
+        {"[<>0]0.0;\"零\"", 0, "零"},
+        // Zero fails [>0] and takes the second section (Calc takes the first: "正0").
+        {"[>0]\"正\"0;\"其他\"0.0", 0, "其他0.0"},
+        // No section takes the number: General.
+        {"[<100]0.0", 150, "150"},
+        {"[>100]0;[<-100]0.0", -5, "5"},
+        {"[<=9999999]###-####;(###) ###-####", 1234567, "123-4567"},
+        {"[<=9999999]###-####;(###) ###-####", 12345678901, "(1234) 567-8901"},
+    });
+}
+
+TEST(XlsxNumberFormat, Fractions)
+{
+    expect_cases({
+        {"# ?/?", 1234.5678, "1234 4/7"},
+        {"# ?/?", -1234.5678, "-1234 4/7"},
+        {"# ?/?", 0.5, " 1/2"},
+        {"# ?/?", 0, "0    "},
+        {"# ?/?", 1.005, "1    "},
+        {"# ?/?", 0.999, "1    "},
+        {"# ?/?", 999999.9, "999999 8/9"},
+        {"# ?/?", 123456789012, "123456789012    "},
+        {"# ?\?/??", 1234.5678, "1234 46/81"},
+        {"# ?\?/??", 0.5, "  1/2 "},
+        {"# ?\?/??", 2.675, "2 27/40"},
+        {"?/8", 1234.5678, "9877/8"},
+        {"?/8", 0, "0/8"},
+        {"0 ?/4", 0.5, "0 2/4"},
+        {"0 ?/4", 1.005, "1   "},
+        {"#/10", 0.5, "5/10"},
+        {"?/??", 5, "5/1 "},
+        {"?/??", 123456.789, "11111111/90"},
+        {"# ?/?;(# ?/?)", -5, "(5    )"},
+        {"# ??\?/???", 3.14159265358979, "3  16/113"},
+        // Calc drops the space before a fraction whose whole part shows nothing: "1/2".
+        {"# #/#", 0.5, " 1/2"},
+    });
+}
+
+TEST(XlsxNumberFormat, WhateverTheCodeSomeTextComesOut)
+{
+    const std::string long_code = "0" + std::string(300, '0');
+    EXPECT_EQ(NumberFormat(long_code).format(12.5), "12.5");
+    EXPECT_EQ(NumberFormat("").format(12.5), "12.5");
+    for (const char* code : {"[", "[<", "[<abc]0", "\\", "_", "*", "0.0.0", "E+", "0E+", "/", "0/", "?/?/?", "?/8", "# ?/8", "0.0E+0/8",
+                             "#,##0,,,,,,,,,,,,,,,,,,,,,,,,", ",", ";;;;;;", "\"", "0\"", "[h]0", "0[Red]", "\xff\xfe", "0\\\xe4"}) {
+        const NumberFormat format(code);
+        for (double value : {0.0, -0.0, 1.0, -1.5, 1e308, -1e308, 5e-324, 123456789.123456789})
+            EXPECT_NO_THROW(format.format(value)) << code;
+    }
+}
+
+TEST(XlsxNumberFormat, BuiltinIds)
+{
+    struct {
+        int id;
+        const char* code;
+    } const cases[] = {
+        {0, "General"}, {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"},
+        {5, "\"¥\"#,##0;\"¥\"\\-#,##0"}, {8, "\"¥\"#,##0.00;[Red]\"¥\"\\-#,##0.00"},
+        {9, "0%"}, {10, "0.00%"}, {11, "0.00E+00"}, {12, "# ?/?"}, {13, "# ?\?/??"},
+        {37, "#,##0 ;(#,##0)"}, {40, "#,##0.00;[Red](#,##0.00)"},
+        {44, "_ \"¥\"* #,##0.00_ ;_ \"¥\"* \\-#,##0.00_ ;_ \"¥\"* \"-\"??_ ;_ @_ "},
+        {48, "##0.0E+0"}, {49, "@"},
+        // Dates and ids with no code of their own.
+        {14, "General"}, {23, "General"}, {164, "General"}, {-1, "General"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(builtin_format_code(c.id), c.code) << c.id;
+
+    // The zh-CN currency codes as they show.
+    expect_cases({
+        {builtin_format_code(7).data(), -1234.5, "¥-1,234.50"},
+        {builtin_format_code(5).data(), 1234.5, "¥1,235"},
+        {builtin_format_code(42).data(), -1234.5, " ¥-1,235 "},
+        {builtin_format_code(43).data(), 0, " -   "},
+        {builtin_format_code(44).data(), 1234.5, " ¥1,234.50 "},
+        {builtin_format_code(38).data(), -5, "(5)"},
+    });
+}
+
+// The oracle: LibreOffice Calc's csv export "as shown" writes each cell as Calc shows it under
+// its number format. Every number cell of a fixture must read as Calc shows it, but where Excel
+// shows it otherwise: those places are named below, and Excel's display is the one followed.
+
+using Grid = std::vector<std::vector<std::string>>;
+
+Grid parse_csv(const std::string& text)
+{
+    Grid rows(1);
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().push_back(std::move(field));
+            field.clear();
+        } else if (c == '\n') {
+            rows.back().push_back(std::move(field));
+            field.clear();
+            rows.emplace_back();
+        } else {
+            field += c;
+        }
+    }
+    if (!rows.back().empty() || !field.empty())
+        rows.back().push_back(std::move(field));
+    else
+        rows.pop_back();
+    return rows;
+}
+
+// The sheet 替换信息 of workbook as Calc shows it: one soffice run, with a profile of its own.
+// Sheet -1 writes every sheet, each to <name>-<sheet>.csv.
+Grid calc_shows(const vandrel::test::TempDir& dir, const std::string& workbook)
+{
+    const std::string folder = vandrel::office::path_text(dir.path());
+    const std::string command = "cd '" + folder + "' && timeout 300 soffice -env:UserInstallation=file://" + folder +
+                                "/.lo-profile --headless --convert-to "
+                                "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1' "
+                                "--outdir csv '" + workbook + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string stem = std::filesystem::path(workbook).stem().string();
+    std::ifstream in(dir.path() / "csv" / (stem + "-替换信息.csv"), std::ios::binary);
+    EXPECT_TRUE(in) << "Calc wrote no csv for " << workbook;
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse_csv(text.str());
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Calc's text turned into Excel's, with the name of each difference that applies in why; ours
+// is the text this project gives, which decides only whether the section was given the sign.
+std::string as_excel_shows(const std::string& code, double value, std::string calc, const std::string& ours,
+                           std::string& why)
+{
+    const auto named = [&](const char* name) { why += why.empty() ? name : std::string("; ") + name; };
+    // Calc shows General with up to 15 significant digits (and a number under @ with as many),
+    // Excel's General with 11 characters.
+    if (code == "General" || code == "@" || code == "General;-General" || code == "\"¥\"General") {
+        const std::size_t first = calc.find_first_of("0123456789");
+        std::size_t end = first;
+        while (end < calc.size() && (is_digit(calc[end]) || calc[end] == '.' || calc[end] == 'E' || calc[end] == '+' ||
+                                     calc[end] == '-'))
+            ++end;
+        const std::string excel = calc.substr(0, first) + general_number_text(std::fabs(value)) + calc.substr(end);
+        if (excel != calc) {
+            named("General: 11 characters in Excel");
+            calc = excel;
+        }
+    }
+    // 0.## shows 5 as "5." in Excel; Calc leaves the point out when no decimal shows.
+    if (code.find(".#") != std::string::npos && calc.find('.') == std::string::npos && calc != "#FMT") {
+        const std::size_t last = calc.find_last_of("0123456789");
+        calc.insert(last == std::string::npos ? calc.size() : last + 1, ".");
+        named("a point with no decimals stays in Excel");
+    }
+    // A negative that rounds to zero keeps its sign in Excel, in a section that is given the
+    // sign; Calc drops it. (Sections that write their own sign show the same in both.) A
+    // fraction's denominator does not count.
+    if (value < 0 && calc.substr(0, calc.find('/')).find_first_of("123456789") == std::string::npos &&
+        ours == "-" + calc) {
+        calc.insert(0, "-");
+        named("minus zero kept in Excel");
+    }
+    // Calc gives up on a fraction whose whole part is this large; Excel writes the digits.
+    if (calc == "#FMT") {
+        named("#FMT in Calc");
+        calc = NumberFormat(code).format(value);
+    }
+    // The built-in ids 39 and 40 as ECMA-376 lists them have no _) after the positive section;
+    // Calc's own table has it, and so a space at the end.
+    if ((code == "#,##0.00;(#,##0.00)" || code == "#,##0.00;[Red](#,##0.00)") && calc.ends_with(' ')) {
+        calc.pop_back();
+        named("built-in 39 and 40 as ECMA-376 lists them");
+    }
+    // Half a tenth under #/10: Excel rounds the numerator up, as it rounds everywhere; Calc down.
+    if (code == "#/10" && value == 0.05) {
+        EXPECT_EQ(calc, "0/10");
+        named("a numerator halfway between two");
+        calc = "1/10";
+    }
+    // Calc takes 1.005 times 100 in binary (100.49999...), Excel rounds its 15 digits (100.5).
+    if (code == "0%" && value == 1.005) {
+        EXPECT_EQ(calc, "100%");
+        named("rounding after % in Calc");
+        calc = "101%";
+    }
+    return calc;
+}
+
+// Every number cell of the fixture's sheet 替换信息 against Calc's text; the differences
+// named are listed when a cell fails.
+void expect_as_calc_shows(const std::string& fixture)
+{
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "soffice (LibreOffice Calc) is not installed: the number formats were not compared with "
+                        "Calc's display; scripts/install-deps installs libreoffice-calc-nogui";
+    vandrel::test::TempDir dir;
+    const std::string workbook = dir.fixture(fixture);
+    const Grid calc = calc_shows(dir, workbook);
+    const vandrel::office::Workbook book(workbook);
+    const vandrel::office::Sheet sheet = book.sheet("替换信息");
+    std::vector<NumberFormat> formats;
+    for (const std::string& code : sheet.format_codes())
+        formats.emplace_back(code);
+    ASSERT_GE(calc.size(), sheet.rows()) << fixture;
+    for (std::size_t r = 0; r < sheet.rows(); ++r) {
+        for (std::size_t c = 0; c < sheet.columns(); ++c) {
+            const vandrel::office::Cell cell = sheet.cell(r, c);
+            if (cell.type != vandrel::office::CellType::number)
+                continue;
+            ASSERT_LT(c, calc[r].size()) << fixture << " " << vandrel::office::cell_name(r, c);
+            const std::string& code = sheet.format_codes()[cell.format];
+            std::string why;
+            const std::string ours = formats[cell.format].format(cell.number);
+            EXPECT_EQ(ours, as_excel_shows(code, cell.number, calc[r][c], ours, why))
+                << fixture << " " << vandrel::office::cell_name(r, c) << ": code " << code << ", value " << cell.number
+                << ", Calc shows \"" << calc[r][c] << "\"" << (why.empty() ? "" : ", differences: " + why);
+        }
+    }
+}
+
+TEST(XlsxNumberFormat, AsCalcShowsEveryFormatOfTheTable)
+{
+    expect_as_calc_shows("openpyxl-number-formats.xlsx");
+}
+
+TEST(XlsxNumberFormat, AsCalcShowsOpenpyxlsCustomFormats)
+{
+    expect_as_calc_shows("openpyxl-custom-formats.xlsx");
+}
+
+TEST(XlsxNumberFormat, AsCalcShowsItsOwnWorkbook)
+{
+    expect_as_calc_shows("calc-types.xlsx");
+}
+
+} // namespace
