@@ -234,7 +234,7 @@ void make_row(Job& job, const Batch& batch) noexcept
             xml = document.document_xml();
         }
         if (batch.combined)
-            batch.combined->prepare(xml, job.k, job.combined_body);
+            batch.combined->prepare(xml, *job.row, job.k, job.combined_body);
         try {
             word_template.package_with(xml, job.package);
         } catch (const Failure& e) {
@@ -319,7 +319,8 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     std::size_t written = 0;
     try {
         if (options.combined && batch.word_template && !table.empty())
-            batch.combined.emplace(*batch.word_template, output_path(batch.naming, combined_name), table.size());
+            batch.combined.emplace(*batch.word_template, table.front(), output_path(batch.naming, combined_name),
+                                   table.size());
         // Rows are made ahead on the pool's threads and committed here in row order. The pool
         // (declared after them) is gone before the table and the batch are: its threads read
         // both until they are joined.

@@ -1,5 +1,6 @@
 #include "batch/combined_document.h"
 
+#include "batch/compiled_template.h"
 #include "office/atomic_file.h"
 #include "office/failure.h"
 #include "office/platform.h"
@@ -9,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -16,6 +18,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -49,8 +52,9 @@ namespace {
 
 // As the document layer reads main parts: whitespace text and everything else kept.
 constexpr unsigned parse_options = pugi::parse_full | pugi::parse_ws_pcdata;
-// zlib's default ratio, as the rows' own main parts are deflated.
-constexpr int compression_level = 6;
+// The combined main part is deflated on the thread that writes the files, in row order: a fast
+// level keeps it from holding the rows up, and rows alike compress well at any level.
+constexpr int compression_level = 3;
 // Word reads annotation and drawing ids as 32-bit numbers.
 constexpr std::uint64_t max_id = std::numeric_limits<std::int32_t>::max();
 
@@ -58,6 +62,16 @@ struct StringWriter : pugi::xml_writer {
     std::string& out;
     explicit StringWriter(std::string& target) : out(target) {}
     void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+// The pane lines of the marked template's rows go nowhere: the row's own document gave them.
+class Quiet : public Ui {
+public:
+    void append(std::string_view) override {}
+    void diagnostic(std::string_view) override {}
+    std::string word_path() override { return {}; }
+    std::string excel_path() override { return {}; }
+    std::string date_format() override { return {}; }
 };
 
 // What a row's copy does with an element, by its name.
@@ -69,13 +83,43 @@ enum class Kind : unsigned char {
     hyperlink,
     fld_simple,
     instr_text,
-    // References whose w:id leads into a shared part.
+    // References whose w:id leads into a shared part (the notes, the comments).
     note_reference,
     comment_mark,
     comment_reference,
     sdt_pr,
     doc_pr,
 };
+
+// The elements a row's copy changes, by their names in the WordprocessingML namespace.
+constexpr std::pair<std::string_view, Kind> kinds[] = {
+    {"sectPr", Kind::sect_pr},
+    {"sectPrChange", Kind::sect_pr_change},
+    {"bookmarkStart", Kind::bookmark_start},
+    {"hyperlink", Kind::hyperlink},
+    {"fldSimple", Kind::fld_simple},
+    {"instrText", Kind::instr_text},
+    {"footnoteReference", Kind::note_reference},
+    {"endnoteReference", Kind::note_reference},
+    {"commentRangeStart", Kind::comment_mark},
+    {"commentRangeEnd", Kind::comment_mark},
+    {"commentReference", Kind::comment_reference},
+    {"sdtPr", Kind::sdt_pr},
+};
+
+// The children of a sectPr in the schema's order: a new one goes before the first that follows it.
+constexpr std::string_view sect_pr_order[] = {
+    "headerReference", "footerReference", "footnotePr", "endnotePr",  "type",     "pgSz",
+    "pgMar",           "paperSrc",        "pgBorders",  "lnNumType",  "pgNumType", "cols",
+    "formProt",        "vAlign",          "noEndnote",  "titlePg",    "textDirection",
+    "bidi",            "rtlGutter",       "docGrid",    "printerSettings", "sectPrChange",
+};
+
+std::size_t sect_pr_rank(std::string_view local)
+{
+    const auto found = std::find(std::begin(sect_pr_order), std::end(sect_pr_order), local);
+    return static_cast<std::size_t>(found - std::begin(sect_pr_order));
+}
 
 std::string_view local_name(std::string_view name)
 {
@@ -89,89 +133,28 @@ struct Hash {
 };
 // Ids as the template writes them, to their place among the template's distinct ids.
 using IdIndex = std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>>;
+using NameSet = std::unordered_set<std::string, Hash, std::equal_to<>>;
 
-// Copies of names from a bookmark's name on: a word of a field instruction (REF, PAGEREF,
-// NOTEREF, HYPERLINK \l) that is a bookmark's name gets the same suffix.
-std::string renamed_words(std::string_view text, const std::unordered_set<std::string, Hash, std::equal_to<>>& names,
-                          std::string_view suffix)
+// text with suffix after each word that is one of names: the bookmarks a field instruction
+// (REF, PAGEREF, NOTEREF, HYPERLINK \l) names follow their bookmarks' new names.
+std::string renamed_words(std::string_view text, const NameSet& names, std::string_view suffix)
 {
+    constexpr std::string_view between = " \t\r\n\"";
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t start = text.find_first_not_of(" \t\r\n\"", i);
-        out.append(text.substr(i, (start == std::string_view::npos ? text.size() : start) - i));
-        if (start == std::string_view::npos)
-            break;
-        std::size_t end = text.find_first_of(" \t\r\n\"", start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view word = text.substr(start, end - start);
-        out.append(word);
-        if (names.count(word))
+        const std::size_t start = std::min(text.find_first_not_of(between, i), text.size());
+        const std::size_t end = std::min(text.find_first_of(between, start), text.size());
+        out.append(text.substr(i, end - i));
+        if (end > start && names.count(text.substr(start, end - start)))
             out.append(suffix);
         i = end;
     }
     return out;
 }
 
-} // namespace
-
-// What every row's copy is made from, read from the template once.
-struct CombinedDocument::Layout {
-    // The main part before and after the body's content.
-    std::string prefix, suffix;
-    std::size_t rows = 0;
-    // "w:" or whatever the main part binds to WordprocessingML.
-    std::string w;
-    std::unordered_map<std::string, Kind, Hash, std::equal_to<>> kinds;
-    std::string id, name, val, type, start, anchor, instr, p, pPr, pPrChange, sectPr, r, rPr, pgNumType;
-    // The template's distinct annotation ids (w:id of bookmarks, revisions, ranges) and drawing
-    // ids; row k's copies are numbered from base + (k - 1) * count on, above every id of the
-    // other parts.
-    IdIndex annotations, drawings;
-    std::uint64_t annotation_base = 0, drawing_base = 0;
-    std::unordered_set<std::string, Hash, std::equal_to<>> bookmarks;
-
-    Kind kind_of(pugi::xml_node node) const
-    {
-        const std::string_view name_ = node.name();
-        if (local_name(name_) == "docPr")
-            return Kind::doc_pr;
-        const auto found = kinds.find(name_);
-        return found == kinds.end() ? Kind::other : found->second;
-    }
-
-    std::string new_id(const IdIndex& index, std::uint64_t base, std::string_view old, std::size_t k) const
-    {
-        const auto found = index.find(old);
-        // Substitution never adds an id that the template lacks.
-        if (found == index.end())
-            return std::string(old);
-        return decimal(base + (k - 1) * index.size() + found->second);
-    }
-
-    void prepare(std::string_view main_xml, std::size_t k, std::string& out) const;
-};
-
-struct CombinedDocument::Output {
-    std::string path;
-    std::unique_ptr<office::ZipReader> zip;
-    std::string main_part;
-    std::size_t main_index = 0;
-    std::time_t mtime = 0;
-    std::optional<office::AtomicFile> file;
-    std::optional<office::ZipStream> stream;
-
-    [[noreturn]] void fail(const std::string& reason) const
-    {
-        throw Failure("无法保存文件：" + path + "（" + reason + "）");
-    }
-};
-
-namespace {
-
-// Collects the numeric ids of every other part of the package (headers, footers, notes,
-// comments): the row copies' ids are put above them.
+// One past the highest numeric id (w:id, wp:docPr/@id) of the package's other WordprocessingML
+// parts (headers, footers, notes, comments): the copies' ids are put above them.
 std::uint64_t ids_beyond_main(const office::ZipReader& zip, const std::string& main_part)
 {
     std::uint64_t highest = 0;
@@ -182,18 +165,17 @@ std::uint64_t ids_beyond_main(const office::ZipReader& zip, const std::string& m
         try {
             bytes = zip.read_tree_part(part);
         } catch (const Failure&) {
+            // A part that cannot be read holds no ids that a reader would see either.
             continue;
         }
-        if (bytes.find("id=\"") == std::string::npos)
-            continue;
         pugi::xml_document xml;
-        if (!xml.load_buffer(bytes.data(), bytes.size()))
+        if (bytes.find("id=\"") == std::string::npos || !xml.load_buffer(bytes.data(), bytes.size()))
             continue;
         for (pugi::xml_node n = xml.first_child(); n;) {
             for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
                 if (local_name(a.name()) == "id")
-                    if (const unsigned long long v = a.as_ullong(0); v < max_id && v + 1 > highest)
-                        highest = v + 1;
+                    if (const unsigned long long v = a.as_ullong(max_id); v < max_id)
+                        highest = std::max<std::uint64_t>(highest, v + 1);
             if (n.first_child()) {
                 n = n.first_child();
                 continue;
@@ -207,94 +189,12 @@ std::uint64_t ids_beyond_main(const office::ZipReader& zip, const std::string& m
     return highest;
 }
 
-} // namespace
-
-CombinedDocument::CombinedDocument(const office::DocxDocument& word_template, std::string path, std::size_t rows)
-    : output_(std::make_unique<Output>())
+// A main part before and after its body's content.
+std::pair<std::string, std::string> around_body(const pugi::xml_document& xml, const char* body_name)
 {
-    auto layout = std::make_unique<Layout>();
-    Layout& l = *layout;
-    l.rows = rows;
-    const std::string_view body_name = word_template.body().name();
-    l.w = std::string(body_name.substr(0, body_name.size() - 4));
-    for (const auto& [local, kind] : std::initializer_list<std::pair<const char*, Kind>>{
-             {"sectPr", Kind::sect_pr},
-             {"sectPrChange", Kind::sect_pr_change},
-             {"bookmarkStart", Kind::bookmark_start},
-             {"hyperlink", Kind::hyperlink},
-             {"fldSimple", Kind::fld_simple},
-             {"instrText", Kind::instr_text},
-             {"footnoteReference", Kind::note_reference},
-             {"endnoteReference", Kind::note_reference},
-             {"commentRangeStart", Kind::comment_mark},
-             {"commentRangeEnd", Kind::comment_mark},
-             {"commentReference", Kind::comment_reference},
-             {"sdtPr", Kind::sdt_pr},
-         })
-        l.kinds.emplace(l.w + local, kind);
-    l.id = l.w + "id";
-    l.name = l.w + "name";
-    l.val = l.w + "val";
-    l.type = l.w + "type";
-    l.start = l.w + "start";
-    l.anchor = l.w + "anchor";
-    l.instr = l.w + "instr";
-    l.p = l.w + "p";
-    l.pPr = l.w + "pPr";
-    l.pPrChange = l.w + "pPrChange";
-    l.sectPr = l.w + "sectPr";
-    l.r = l.w + "r";
-    l.rPr = l.w + "rPr";
-    l.pgNumType = l.w + "pgNumType";
-
-    // The template's ids and bookmark names, in document order.
-    for (pugi::xml_node n = word_template.body().first_child(); n;) {
-        const Kind kind = l.kind_of(n);
-        if (kind == Kind::doc_pr) {
-            l.drawings.try_emplace(n.attribute("id").value(), l.drawings.size());
-        } else if (kind != Kind::note_reference && kind != Kind::comment_mark && kind != Kind::comment_reference) {
-            if (const pugi::xml_attribute a = n.attribute(l.id.c_str()))
-                l.annotations.try_emplace(a.value(), l.annotations.size());
-        }
-        if (kind == Kind::bookmark_start)
-            l.bookmarks.emplace(n.attribute(l.name.c_str()).value());
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n && n != word_template.body() && !n.next_sibling())
-            n = n.parent();
-        if (!n || n == word_template.body())
-            break;
-        n = n.next_sibling();
-    }
-
-    Output& o = *output_;
-    o.path = std::move(path);
-    o.main_part = word_template.main_part();
-    try {
-        o.zip = std::make_unique<office::ZipReader>(word_template.path());
-        const long long main_index = o.zip->index_of(o.main_part);
-        if (main_index < 0)
-            throw Failure("包中没有正文部件 " + o.main_part);
-        o.main_index = static_cast<std::size_t>(main_index);
-        o.mtime = o.zip->modified(o.main_index);
-        const std::uint64_t beyond = ids_beyond_main(*o.zip, o.main_part);
-        // Beyond 32 bits the other parts are not kept clear of: a reader would misread the ids.
-        const auto base = [&](const IdIndex& index) {
-            return beyond + index.size() * rows <= max_id ? beyond : 0;
-        };
-        l.annotation_base = base(l.annotations);
-        l.drawing_base = base(l.drawings);
-    } catch (const Failure& e) {
-        throw Failure("无法生成合并文档：" + o.path + "（模板 " + word_template.path() + "：" + e.what() + "）");
-    }
-
-    // The main part around the body's content: the template with a marker for its body.
     pugi::xml_document copy;
-    const std::string whole = word_template.document_xml();
-    copy.load_buffer(whole.data(), whole.size(), parse_options);
-    pugi::xml_node body = copy.document_element().child(body_name.data());
+    copy.reset(xml);
+    pugi::xml_node body = copy.document_element().child(body_name);
     while (body.first_child())
         body.remove_child(body.first_child());
     const std::string marker = "vandrel-rows-" + decimal(std::random_device{}());
@@ -304,51 +204,99 @@ CombinedDocument::CombinedDocument(const office::DocxDocument& word_template, st
     copy.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     const std::string cut = "<?" + marker + "?>";
     const std::size_t at = text.find(cut);
-    l.prefix = text.substr(0, at);
-    l.suffix = text.substr(at + cut.size());
-    layout_ = std::move(layout);
+    return {text.substr(0, at), text.substr(at + cut.size())};
 }
 
-CombinedDocument::~CombinedDocument() = default;
+} // namespace
 
-const std::string& CombinedDocument::path() const
-{
-    return output_->path;
-}
+// What every row's copy is made from, read from the template once. A copy is the row's main part
+// rewritten (ids, names, sections); for the rows between the first and the last, whose copies are
+// alike but for their numbers, that is done once, on the marked template: the template rewritten
+// with a marker where a row's number goes, whose substitution for a row gives its copy less the
+// numbers, without a tree per row.
+struct CombinedDocument::Layout {
+    std::size_t rows = 0;
+    // "w:" or whatever the main part binds to WordprocessingML.
+    std::string w;
+    std::string body, id, name, val, type, start, anchor, instr, p, pPr, pPrChange, sectPr, r, rPr, pgNumType;
+    // The template's main part before and after the body's content.
+    std::string prefix, suffix;
+    // The template's distinct annotation ids (w:id of bookmarks, revisions, ranges) and drawing
+    // ids: row k's are numbered from base + (k - 1) * count on.
+    IdIndex annotations, drawings;
+    std::uint64_t annotation_base = 0, drawing_base = 0;
+    NameSet bookmarks;
+    // A marker followed by 'A' (annotation) or 'D' (drawing) and an index, or by 'N' (a name's
+    // suffix), then '.'.
+    std::string marker;
+    std::optional<office::DocxDocument> marked;
+    std::unique_ptr<CompiledTemplate> marked_compiled;
+    std::string marked_prefix, marked_suffix;
 
-void CombinedDocument::prepare(std::string_view main_xml, std::size_t k, std::string& out) const
-{
-    layout_->prepare(main_xml, k, out);
-}
+    Kind kind_of(pugi::xml_node node) const
+    {
+        const std::string_view full = node.name();
+        if (full.ends_with(":docPr") || full == "docPr")
+            return Kind::doc_pr;
+        if (!full.starts_with(w))
+            return Kind::other;
+        const std::string_view local = full.substr(w.size());
+        // Most elements (paragraphs, runs, text and their properties) are told by their first
+        // letter.
+        if (local.empty() || std::string_view("bcefhis").find(local[0]) == std::string_view::npos)
+            return Kind::other;
+        for (const auto& [known, kind] : kinds)
+            if (known == local)
+                return kind;
+        return Kind::other;
+    }
 
-void CombinedDocument::Layout::prepare(std::string_view main_xml, std::size_t k, std::string& out) const
+    // Row k's number for the id old of index, or its marker for k == 0.
+    std::string number(const IdIndex& index, std::uint64_t base, char tag, std::string_view old, std::size_t k) const
+    {
+        const auto found = index.find(old);
+        // Substitution never adds an id that the template lacks.
+        if (found == index.end())
+            return std::string(old);
+        if (k == 0)
+            return marker + tag + decimal(found->second) + ".";
+        return decimal(base + (k - 1) * index.size() + found->second);
+    }
+
+    // What row k's bookmark names end with, or its marker for k == 0.
+    std::string name_suffix(std::size_t k) const { return k == 0 ? marker + "N." : "_" + decimal(k); }
+
+    void rewrite(pugi::xml_node body_node, std::size_t k) const;
+    void fill(std::string_view marked_text, std::size_t k, std::string& out) const;
+    void prepare(std::string_view main_xml, const replace_dict& row, std::size_t k, std::string& out) const;
+};
+
+// Rewrites a main part's body into row k's copy (k == 0: the marked template, for a row between
+// the first and the last).
+void CombinedDocument::Layout::rewrite(pugi::xml_node body_node, std::size_t k) const
 {
-    out.clear();
-    pugi::xml_document xml;
-    if (!xml.load_buffer(main_xml.data(), main_xml.size(), parse_options))
-        throw Failure("无法生成合并文档（第 " + decimal(k) + " 个文档的正文无法读取）");
-    pugi::xml_node body = xml.document_element().child((w + "body").c_str());
-    const bool later = k > 1;
-    const std::string mark = "_" + decimal(k);
+    const bool later = k != 1;
+    const bool closes = k != rows;
+    const std::string suffix_ = name_suffix(k);
 
     pugi::xml_node first_section;
     std::vector<pugi::xml_node> dropped;
     std::vector<pugi::xml_attribute> dropped_attributes;
-    for (pugi::xml_node n = body.first_child(); n;) {
+    for (pugi::xml_node n = body_node.first_child(); n;) {
         bool descend = true;
         if (n.type() == pugi::node_element) {
             const Kind kind = kind_of(n);
             switch (kind) {
             case Kind::doc_pr:
                 if (pugi::xml_attribute a = n.attribute("id"))
-                    a.set_value(new_id(drawings, drawing_base, a.value(), k).c_str());
+                    a.set_value(number(drawings, drawing_base, 'D', a.value(), k).c_str());
                 break;
             case Kind::sect_pr:
                 if (!first_section)
                     first_section = n;
                 break;
             case Kind::sect_pr_change:
-                // The section's former properties: no section of its own.
+                // The section's former properties: no section of their own.
                 descend = false;
                 break;
             case Kind::comment_mark:
@@ -357,28 +305,27 @@ void CombinedDocument::Layout::prepare(std::string_view main_xml, std::size_t k,
                     dropped.push_back(n);
                 break;
             case Kind::bookmark_start:
-                if (later)
-                    if (pugi::xml_attribute a = n.attribute(name.c_str()))
-                        a.set_value((std::string(a.value()) + mark).c_str());
+                if (pugi::xml_attribute a = n.attribute(name.c_str()); later && a)
+                    a.set_value((std::string(a.value()) + suffix_).c_str());
                 break;
             case Kind::hyperlink:
                 if (pugi::xml_attribute a = n.attribute(anchor.c_str()); later && a && bookmarks.count(a.value()))
-                    a.set_value((std::string(a.value()) + mark).c_str());
+                    a.set_value((std::string(a.value()) + suffix_).c_str());
                 break;
             case Kind::fld_simple:
                 if (pugi::xml_attribute a = n.attribute(instr.c_str()); later && a)
-                    a.set_value(renamed_words(a.value(), bookmarks, mark).c_str());
+                    a.set_value(renamed_words(a.value(), bookmarks, suffix_).c_str());
                 break;
             case Kind::instr_text:
                 if (later)
                     for (pugi::xml_node t = n.first_child(); t; t = t.next_sibling())
                         if (t.type() == pugi::node_pcdata)
-                            t.set_value(renamed_words(t.value(), bookmarks, mark).c_str());
+                            t.set_value(renamed_words(t.value(), bookmarks, suffix_).c_str());
                 break;
             case Kind::sdt_pr:
-                if (later)
-                    if (pugi::xml_node sdt_id_node = n.child(id.c_str()))
-                        dropped.push_back(sdt_id_node);
+                // A content control's id: Word gives one where it is missing.
+                if (pugi::xml_node control_id = n.child(id.c_str()); later && control_id)
+                    dropped.push_back(control_id);
                 break;
             case Kind::note_reference:
             case Kind::other:
@@ -387,22 +334,24 @@ void CombinedDocument::Layout::prepare(std::string_view main_xml, std::size_t k,
             if (kind != Kind::note_reference && kind != Kind::comment_mark && kind != Kind::comment_reference &&
                 kind != Kind::doc_pr)
                 if (pugi::xml_attribute a = n.attribute(id.c_str()))
-                    a.set_value(new_id(annotations, annotation_base, a.value(), k).c_str());
-            if (later)
+                    a.set_value(number(annotations, annotation_base, 'A', a.value(), k).c_str());
+            // Paragraph ids (w14:paraId, w14:textId): Word gives new ones where they are missing.
+            if (later) {
                 for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
                     if (const std::string_view local = local_name(a.name()); local == "paraId" || local == "textId")
                         dropped_attributes.push_back(a);
-            for (const pugi::xml_attribute a : dropped_attributes)
-                n.remove_attribute(a);
-            dropped_attributes.clear();
+                for (const pugi::xml_attribute a : dropped_attributes)
+                    n.remove_attribute(a);
+                dropped_attributes.clear();
+            }
         }
         if (descend && n.first_child()) {
             n = n.first_child();
             continue;
         }
-        while (n != body && !n.next_sibling())
+        while (n != body_node && !n.next_sibling())
             n = n.parent();
-        if (n == body)
+        if (n == body_node)
             break;
         n = n.next_sibling();
     }
@@ -420,27 +369,41 @@ void CombinedDocument::Layout::prepare(std::string_view main_xml, std::size_t k,
     }
 
     // The body's own section properties close the row's last section.
-    pugi::xml_node closing = body.last_child();
+    pugi::xml_node closing = body_node.last_child();
     while (closing && closing.type() != pugi::node_element)
         closing = closing.previous_sibling();
     if (!closing || std::strcmp(closing.name(), sectPr.c_str()) != 0)
         closing = pugi::xml_node();
-    if (!closing && k < rows)
-        closing = body.append_child(sectPr.c_str());
+    if (!closing && closes)
+        closing = body_node.append_child(sectPr.c_str());
     if (!first_section)
         first_section = closing;
 
-    // Every row begins on a new page: its first section starts with one.
     if (first_section) {
+        // Each row begins on a new page,
         if (pugi::xml_node start_type = first_section.child(type.c_str())) {
             pugi::xml_attribute value = start_type.attribute(val.c_str());
             (value ? value : start_type.append_attribute(val.c_str())).set_value("nextPage");
         }
+        // numbered from 1 as in its own document, unless the template says where to start.
+        if (later) {
+            pugi::xml_node numbering = first_section.child(pgNumType.c_str());
+            if (!numbering) {
+                pugi::xml_node after = first_section.first_child();
+                while (after && (after.type() != pugi::node_element ||
+                                 sect_pr_rank(local_name(after.name())) <= sect_pr_rank("pgNumType")))
+                    after = after.next_sibling();
+                numbering = after ? first_section.insert_child_before(pgNumType.c_str(), after)
+                                  : first_section.append_child(pgNumType.c_str());
+            }
+            if (!numbering.attribute(start.c_str()))
+                numbering.append_attribute(start.c_str()).set_value("1");
+        }
     }
 
-    // Before another row, the last section ends with a section break: the body's properties
-    // go into the last paragraph, or a paragraph of their own where the body ends otherwise.
-    if (closing && k < rows) {
+    // Before another row, the last section ends with a section break: the body's properties go
+    // into the last paragraph, or into a paragraph of their own where the body ends otherwise.
+    if (closing && closes) {
         pugi::xml_node last = closing.previous_sibling();
         while (last && last.type() != pugi::node_element)
             last = last.previous_sibling();
@@ -453,7 +416,7 @@ void CombinedDocument::Layout::prepare(std::string_view main_xml, std::size_t k,
             last = pugi::xml_node();
         }
         if (!last) {
-            last = body.insert_child_before(p.c_str(), closing);
+            last = body_node.insert_child_before(p.c_str(), closing);
             properties = pugi::xml_node();
         }
         if (!properties)
@@ -463,9 +426,172 @@ void CombinedDocument::Layout::prepare(std::string_view main_xml, std::size_t k,
         else
             properties.append_move(closing);
     }
+}
 
-    for (pugi::xml_node n = body.first_child(); n; n = n.next_sibling())
+// The marked template's body content for row k, with the row's numbers for the markers.
+void CombinedDocument::Layout::fill(std::string_view marked_text, std::size_t k, std::string& out) const
+{
+    std::size_t at = 0;
+    for (std::size_t hit = marked_text.find(marker); hit != std::string_view::npos; hit = marked_text.find(marker, at)) {
+        out.append(marked_text.substr(at, hit - at));
+        std::size_t i = hit + marker.size();
+        const char tag = i < marked_text.size() ? marked_text[i++] : '\0';
+        std::uint64_t index = 0;
+        while (i < marked_text.size() && marked_text[i] >= '0' && marked_text[i] <= '9')
+            index = index * 10 + static_cast<std::uint64_t>(marked_text[i++] - '0');
+        ++i;
+        if (tag == 'A')
+            out += decimal(annotation_base + (k - 1) * annotations.size() + index);
+        else if (tag == 'D')
+            out += decimal(drawing_base + (k - 1) * drawings.size() + index);
+        else
+            out += name_suffix(k);
+        at = std::min(i, marked_text.size());
+    }
+    out.append(marked_text.substr(at));
+}
+
+void CombinedDocument::Layout::prepare(std::string_view main_xml, const replace_dict& row, std::size_t k,
+                                       std::string& out) const
+{
+    out.clear();
+    if (k > 1 && k < rows && marked_compiled && marked_compiled->fits(row)) {
+        thread_local std::string text;
+        Quiet quiet;
+        marked_compiled->render(quiet, row, text);
+        const std::string_view whole = text;
+        if (whole.size() >= marked_prefix.size() + marked_suffix.size() && whole.starts_with(marked_prefix) &&
+            whole.ends_with(marked_suffix)) {
+            fill(whole.substr(marked_prefix.size(), whole.size() - marked_prefix.size() - marked_suffix.size()), k, out);
+            return;
+        }
+    }
+    pugi::xml_document xml;
+    if (!xml.load_buffer(main_xml.data(), main_xml.size(), parse_options))
+        throw Failure("无法生成合并文档（第 " + decimal(k) + " 个文档的正文无法读取）");
+    const pugi::xml_node body_node = xml.document_element().child(body.c_str());
+    rewrite(body_node, k);
+    for (pugi::xml_node n = body_node.first_child(); n; n = n.next_sibling())
         office::DocxDocument::append_xml(n, out);
+}
+
+struct CombinedDocument::Output {
+    std::string path;
+    std::unique_ptr<office::ZipReader> zip;
+    std::string main_part;
+    std::size_t main_index = 0;
+    std::time_t mtime = 0;
+    std::optional<office::AtomicFile> file;
+    std::optional<office::ZipStream> stream;
+
+    [[noreturn]] void fail(const std::string& reason) const
+    {
+        throw Failure("无法保存文件：" + path + "（" + reason + "）");
+    }
+};
+
+CombinedDocument::CombinedDocument(const office::DocxDocument& word_template, const replace_dict& first_row,
+                                   std::string path, std::size_t rows)
+    : output_(std::make_unique<Output>())
+{
+    auto layout = std::make_unique<Layout>();
+    Layout& l = *layout;
+    l.rows = rows;
+    l.body = word_template.body().name();
+    l.w = l.body.substr(0, l.body.size() - 4);
+    for (auto [member, local] : std::initializer_list<std::pair<std::string Layout::*, const char*>>{
+             {&Layout::id, "id"},
+             {&Layout::name, "name"},
+             {&Layout::val, "val"},
+             {&Layout::type, "type"},
+             {&Layout::start, "start"},
+             {&Layout::anchor, "anchor"},
+             {&Layout::instr, "instr"},
+             {&Layout::p, "p"},
+             {&Layout::pPr, "pPr"},
+             {&Layout::pPrChange, "pPrChange"},
+             {&Layout::sectPr, "sectPr"},
+             {&Layout::r, "r"},
+             {&Layout::rPr, "rPr"},
+             {&Layout::pgNumType, "pgNumType"},
+         })
+        l.*member = l.w + local;
+
+    // The template's ids and bookmark names, in document order.
+    const pugi::xml_node template_body = word_template.body();
+    for (pugi::xml_node n = template_body.first_child(); n;) {
+        if (n.type() == pugi::node_element) {
+            const Kind kind = l.kind_of(n);
+            if (kind == Kind::doc_pr)
+                l.drawings.try_emplace(n.attribute("id").value(), l.drawings.size());
+            else if (kind != Kind::note_reference && kind != Kind::comment_mark && kind != Kind::comment_reference)
+                if (const pugi::xml_attribute a = n.attribute(l.id.c_str()))
+                    l.annotations.try_emplace(a.value(), l.annotations.size());
+            if (kind == Kind::bookmark_start)
+                l.bookmarks.emplace(n.attribute(l.name.c_str()).value());
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != template_body && !n.next_sibling())
+            n = n.parent();
+        if (n == template_body)
+            break;
+        n = n.next_sibling();
+    }
+
+    Output& o = *output_;
+    o.path = std::move(path);
+    o.main_part = word_template.main_part();
+    try {
+        o.zip = std::make_unique<office::ZipReader>(word_template.path());
+        const long long main_index = o.zip->index_of(o.main_part);
+        if (main_index < 0)
+            throw Failure("包中没有正文部件 " + o.main_part);
+        o.main_index = static_cast<std::size_t>(main_index);
+        o.mtime = o.zip->modified(o.main_index);
+        const std::uint64_t beyond = ids_beyond_main(*o.zip, o.main_part);
+        // Past 32 bits the other parts' ids are not kept clear of: a reader would misread ours.
+        const auto base = [&](const IdIndex& index) { return beyond + index.size() * rows <= max_id ? beyond : 0; };
+        l.annotation_base = base(l.annotations);
+        l.drawing_base = base(l.drawings);
+    } catch (const Failure& e) {
+        throw Failure("无法生成合并文档：" + o.path + "（模板 " + word_template.path() + "：" + e.what() + "）");
+    }
+
+    pugi::xml_document xml;
+    const std::string whole = word_template.document_xml();
+    xml.load_buffer(whole.data(), whole.size(), parse_options);
+    std::tie(l.prefix, l.suffix) = around_body(xml, l.body.c_str());
+
+    if (rows > 2) {
+        std::random_device random;
+        l.marker = "vandrel" + decimal(random()) + "x" + decimal(random()) + "x";
+        l.rewrite(xml.document_element().child(l.body.c_str()), 0);
+        std::tie(l.marked_prefix, l.marked_suffix) = around_body(xml, l.body.c_str());
+        std::string marked_xml;
+        StringWriter writer(marked_xml);
+        xml.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        l.marked.emplace(office::DocxDocument::from_parts({{"word/document.xml", std::move(marked_xml)}}));
+        l.marked_compiled = std::make_unique<CompiledTemplate>(*l.marked, first_row);
+        if (!l.marked_compiled->renders_as_text())
+            l.marked_compiled.reset();
+    }
+    layout_ = std::move(layout);
+}
+
+CombinedDocument::~CombinedDocument() = default;
+
+const std::string& CombinedDocument::path() const
+{
+    return output_->path;
+}
+
+void CombinedDocument::prepare(std::string_view main_xml, const replace_dict& row, std::size_t k,
+                               std::string& out) const
+{
+    layout_->prepare(main_xml, row, k, out);
 }
 
 void CombinedDocument::append(std::string_view body)

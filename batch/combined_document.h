@@ -11,6 +11,7 @@
 // notes.
 
 #include "batch/output_name.h"
+#include "batch/replace_dict.h"
 #include "office/docx_document.h"
 
 #include <cstddef>
@@ -35,16 +36,19 @@ std::string combined_name_hint(const OutputNaming& naming, const std::vector<std
 
 class CombinedDocument {
 public:
-    // Ready for the rows of a batch of that many rows on word_template, which must come from a
-    // file and outlive this; the file at path is written when the rows come. Throws Failure.
-    CombinedDocument(const office::DocxDocument& word_template, std::string path, std::size_t rows);
+    // Ready for a batch of that many rows on word_template, which must come from a file and
+    // outlive this, whose first row is first_row; the file at path is written as the rows come.
+    // Throws Failure.
+    CombinedDocument(const office::DocxDocument& word_template, const replace_dict& first_row, std::string path,
+                     std::size_t rows);
     ~CombinedDocument();
     CombinedDocument(const CombinedDocument&) = delete;
     CombinedDocument& operator=(const CombinedDocument&) = delete;
 
-    // Into out (its memory reused), row k's (from 1) copy as the combined body holds it, from
-    // main_xml, the row's main part. Runs on any thread, for rows in any order. Throws Failure.
-    void prepare(std::string_view main_xml, std::size_t k, std::string& out) const;
+    // Into out (its memory reused), the copy the combined body holds of row k (from 1), whose
+    // values are row and whose main part is main_xml. Runs on any thread, for rows in any order.
+    // Throws Failure.
+    void prepare(std::string_view main_xml, const replace_dict& row, std::size_t k, std::string& out) const;
     // Appends the next row's prepared copy: rows come in row order, on one thread.
     void append(std::string_view body);
     // Ends the document and puts it at path, once every row has come. Without it, nothing of
