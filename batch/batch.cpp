@@ -256,9 +256,10 @@ void commit_row(Ui& ui, Job& job, std::size_t num, CombinedDocument* combined)
     // from where the template keeps them, not copied into each package.
     thread_local std::vector<std::string_view> pieces;
     job.package.pieces(pieces);
-    office::write_file_atomically(office::u8path(job.new_word), pieces);
+    // The combined document first: where it fails, the row's own document is not written either.
     if (combined)
         combined->append(job.combined_body);
+    office::write_file_atomically(office::u8path(job.new_word), pieces);
     // The three lines go to the pane in one call.
     RowLog done;
     show_info(done, "生成新文件：" + job.new_word);

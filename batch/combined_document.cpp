@@ -374,7 +374,8 @@ void CombinedDocument::Layout::rewrite(pugi::xml_node body_node, std::size_t k) 
         closing = closing.previous_sibling();
     if (!closing || std::strcmp(closing.name(), sectPr.c_str()) != 0)
         closing = pugi::xml_node();
-    if (!closing && closes)
+    // Without them the row's pages take the defaults, which an empty sectPr says as well.
+    if (!closing)
         closing = body_node.append_child(sectPr.c_str());
     if (!first_section)
         first_section = closing;
