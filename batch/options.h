@@ -43,7 +43,7 @@ inline constexpr std::array<OptionEntry, 4> option_entries{{
     {&Options::excel_number_formats, "数字按 Excel 中的显示格式输出", "--excel-number-formats",
      "excel_number_formats", "write number cells as Excel shows them under their\nnumber format"},
     {&Options::combined, "同时生成合并文档", "--combined", "combined",
-     "also write <stem>-全部.docx: every row's document in one,\neach from a new page"},
+     "also write <stem>-全部.docx: every row's document\none after another, each from a new page"},
 }};
 
 // The way out a hint names: where to turn the option on, in the window and in vandrel-batch.
