@@ -303,7 +303,8 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
         values.reserve(table.size());
         for (const replace_dict& row : table)
             values.push_back(*row.find(name_key));
-        batch.names = numbered_names(values, options.combined ? std::vector{combined_name} : std::vector<std::string_view>{});
+        batch.names =
+            numbered_names(values, options.combined ? std::vector{combined_name} : std::vector<std::string_view>{});
         if (std::string hint = repeated_names_hint(batch.naming, values, batch.names); !hint.empty())
             batch.hints.push_back(std::move(hint));
         if (std::string hint = options.combined ? combined_name_hint(batch.naming, values, batch.names) : "";
@@ -346,7 +347,8 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
         repeat_hints();
         if (options.combined && !table.empty())
             show_info(ui, "未生成合并文档：" + output_path(batch.naming, combined_name));
-        if (written == table.size())
+        // Every row was written: the combined document is what failed.
+        if (batch.combined && written == table.size())
             throw;
         throw Failure(describe_failure(e) + "；已生成 " + decimal(written) + " 个文件，第 " + decimal(written + 2) +
                       " 行起的 " + decimal(table.size() - written) + " 个未生成");

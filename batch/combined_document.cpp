@@ -29,10 +29,11 @@ using office::decimal;
 
 std::string combined_name_problem(const OutputNaming& naming)
 {
-    const std::string problem = file_name_problem(naming, combined_name);
-    if (problem.empty())
+    // The stem comes from a file name and the value holds no character a name cannot: only the
+    // length can be wrong.
+    if (file_name_problem(naming, combined_name).empty())
         return {};
-    return "合并文档的文件名“" + naming.stem + "-" + std::string(combined_name) + ".docx”不能使用：" + problem;
+    return "合并文档的文件名“" + naming.stem + "-" + std::string(combined_name) + ".docx”过长，请缩短模板的文件名";
 }
 
 std::string combined_name_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,

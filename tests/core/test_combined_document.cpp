@@ -365,6 +365,22 @@ std::string noise(std::size_t size, unsigned seed)
     return out;
 }
 
+TEST(CombinedDocument, ItsNameIsCheckedAtTheFirstRow)
+{
+    // The rows' names fit; the combined document's, a few bytes longer, does not.
+    TempDir dir;
+    const std::string stem(244, 'a');
+    write_docx(dir.file(stem + ".docx"), paragraph("哦名称哦"));
+    write_workbook(dir.file("数据.xlsx"), {{"哦名称哦"}, {"x"}, {"y"}});
+    CombinedUi ui;
+    ui.word = dir.file(stem + ".docx");
+    ui.excel = dir.file("数据.xlsx");
+    EXPECT_FALSE(run_batch(ui));
+    EXPECT_EQ(ui.lines().back(), "运行出错：合并文档的文件名“" + stem + "-全部.docx”过长，请缩短模板的文件名；"
+                                 "已生成 0 个文件，第 2 行起的 2 个未生成");
+    EXPECT_FALSE(fs::exists(vandrel::office::u8path(dir.file(stem + "-x.docx"))));
+}
+
 TEST(CombinedDocument, AFailedBatchLeavesNoCombinedDocument)
 {
     // An older combined document stays as it was, and nothing half-written is left beside it.
