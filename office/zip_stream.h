@@ -38,8 +38,6 @@ public:
     void end();
     // Writes the central directory and closes the file; the stream is then spent.
     void finish();
-    // The bytes written to the file so far.
-    std::uint64_t size() const { return offset_; }
 
 private:
     struct Placed {
