@@ -1,5 +1,6 @@
 #include "batch/batch.h"
 
+#include "batch/combined_document.h"
 #include "batch/compiled_template.h"
 #include "batch/errors.h"
 #include "batch/hints.h"
@@ -152,6 +153,8 @@ struct Job {
     std::exception_ptr error;
     // Whether the batch's hints are in log (the first row, once its checks passed).
     bool hinted = false;
+    // The row's copy for the combined document, when there is one.
+    std::string combined_body;
 
     // Ready for row index i, keeping the memory of the row it held before.
     void reset(std::size_t i, const replace_dict& next)
@@ -179,6 +182,8 @@ struct Batch {
     // Why the template cannot be used, told at the first row's turn once its name was checked.
     std::exception_ptr template_error;
     std::optional<CompiledTemplate> compiled;
+    // The combined document, when the option asks for one and there are rows.
+    std::optional<CombinedDocument> combined;
 };
 
 // The checks of a row, in the order the pane reports them, and its output path.
@@ -198,6 +203,9 @@ void check_row(Job& job, const Batch& batch)
             throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”与前面的行相同，加上编号后的文件名“" +
                           batch.naming.stem + "-" + numbered + ".docx”不能使用：" + problem);
     job.new_word = output_path(batch.naming, numbered);
+    if (job.k == 1 && batch.options.combined)
+        if (const std::string problem = combined_name_problem(batch.naming); !problem.empty())
+            throw Failure(problem);
 }
 
 // Everything of a row up to the file: substitution and the package in memory. Runs on any
@@ -226,6 +234,8 @@ void make_row(Job& job, const Batch& batch) noexcept
             check_and_change(job.log, document, *job.row);
             xml = document.document_xml();
         }
+        if (batch.combined)
+            batch.combined->prepare(xml, *job.row, job.k, job.combined_body);
         try {
             word_template.package_with(xml, job.package);
         } catch (const Failure& e) {
@@ -237,7 +247,7 @@ void make_row(Job& job, const Batch& batch) noexcept
 }
 
 // The row's turn: its pane lines, then its document put in place, then the lines that say so.
-void commit_row(Ui& ui, Job& job, std::size_t num)
+void commit_row(Ui& ui, Job& job, std::size_t num, CombinedDocument* combined)
 {
     job.log.replay(ui);
     if (job.error)
@@ -247,6 +257,9 @@ void commit_row(Ui& ui, Job& job, std::size_t num)
     // from where the template keeps them, not copied into each package.
     thread_local std::vector<std::string_view> pieces;
     job.package.pieces(pieces);
+    // The combined document first: where it fails, the row's own document is not written either.
+    if (combined)
+        combined->append(job.combined_body);
     office::write_file_atomically(office::u8path(job.new_word), pieces);
     // The three lines go to the pane in one call.
     RowLog done;
@@ -303,8 +316,12 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
         values.reserve(table.size());
         for (const replace_dict& row : table)
             values.push_back(*row.find(name_key));
-        batch.names = numbered_names(values);
+        batch.names =
+            numbered_names(values, options.combined ? std::vector{combined_name} : std::vector<std::string_view>{});
         if (std::string hint = repeated_names_hint(batch.naming, values, batch.names); !hint.empty())
+            batch.hints.push_back(std::move(hint));
+        if (std::string hint = options.combined ? combined_name_hint(batch.naming, values, batch.names) : "";
+            !hint.empty())
             batch.hints.push_back(std::move(hint));
     }
     // Shown again at the end, where they are seen after hundreds of lines.
@@ -320,9 +337,12 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
         // As many LibreOffice processes as documents made at once.
         PdfExport::Settings settings = PdfExport::installed();
         settings.processes = workers;
-        pdf.emplace(std::move(settings), table.size());
+        pdf.emplace(std::move(settings), table.size() + (options.combined ? 1 : 0));
     }
     try {
+        if (options.combined && batch.word_template && !table.empty())
+            batch.combined.emplace(*batch.word_template, table.front(), output_path(batch.naming, combined_name),
+                                   table.size());
         // Rows are made ahead on the pool's threads and committed here in row order. The pool
         // (declared after them) is gone before the table and the batch are: its threads read
         // both until they are joined.
@@ -332,13 +352,19 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
         });
         while (Job* job = pool.next()) {
             hinted = hinted || job->hinted;
-            commit_row(ui, *job, table.size());
+            commit_row(ui, *job, table.size(), batch.combined ? &*batch.combined : nullptr);
             ++written;
             if (pdf) {
                 pdf->add(job->new_word);
                 pdf->show_progress(ui);
             }
             pool.pop();
+        }
+        if (batch.combined) {
+            batch.combined->commit();
+            show_info(ui, "生成合并文档：" + batch.combined->path());
+            if (pdf)
+                pdf->add(batch.combined->path());
         }
         if (pdf)
             pdf->finish(ui);
@@ -347,6 +373,11 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     } catch (const std::exception& e) {
         // The failure line also says what was made and what was not.
         repeat_hints();
+        if (options.combined && !table.empty())
+            show_info(ui, "未生成合并文档：" + output_path(batch.naming, combined_name));
+        // Every row was written: the combined document is what failed.
+        if (batch.combined && written == table.size())
+            throw;
         throw Failure(describe_failure(e) + "；已生成 " + decimal(written) + " 个文件，第 " + decimal(written + 2) +
                       " 行起的 " + decimal(table.size() - written) + " 个未生成");
     }

@@ -15,6 +15,8 @@ struct Options {
     bool all_parts = false;
     // Number cells read as Excel shows them under their number format.
     bool excel_number_formats = false;
+    // One more document holding every row's document one after another, ready to print.
+    bool combined = false;
     // A PDF beside each document, made by LibreOffice.
     bool pdf = false;
 
@@ -35,14 +37,16 @@ struct OptionEntry {
 };
 
 // Every option, in the menu's order.
-inline constexpr std::array<OptionEntry, 4> option_entries{{
+inline constexpr std::array<OptionEntry, 5> option_entries{{
     {&Options::join_split_keys, "识别被拆开的字段", "--join-split-keys", "join_split_keys",
      "find keys that Word split into runs formatted alike"},
     {&Options::all_parts, "同时替换页眉页脚、文本框等", "--all-parts", "all_parts",
      "replace keys in headers, footers, notes, text boxes,\nnested tables, hyperlinks and content controls too"},
     {&Options::excel_number_formats, "数字按 Excel 中的显示格式输出", "--excel-number-formats",
      "excel_number_formats", "write number cells as Excel shows them under their\nnumber format"},
-    {&Options::pdf, "同时生成 PDF", "--pdf", "pdf", "also write a PDF beside each document (needs LibreOffice)"},
+    {&Options::combined, "同时生成合并文档", "--combined", "combined",
+     "also write <stem>-全部.docx: every row's document\none after another, each from a new page"},
+    {&Options::pdf, "同时生成 PDF", "--pdf", "pdf", "also write a PDF of each document (needs LibreOffice)"},
 }};
 
 // The way out a hint names: where to turn the option on, in the window and in vandrel-batch.

@@ -103,11 +103,13 @@ std::string file_name_problem(const OutputNaming& naming, std::string_view name_
     return {};
 }
 
-std::vector<std::string> numbered_names(const std::vector<std::string_view>& values)
+std::vector<std::string> numbered_names(const std::vector<std::string_view>& values,
+                                        const std::vector<std::string_view>& reserved)
 {
     // Every row's own value is taken from the start: a number never lands on a later row's name.
     std::unordered_set<std::string_view> taken(values.begin(), values.end());
-    std::unordered_set<std::string_view> used;
+    taken.insert(reserved.begin(), reserved.end());
+    std::unordered_set<std::string_view> used(reserved.begin(), reserved.end());
     std::unordered_set<std::string> numbered;
     // Per repeated value, the number to try next.
     std::unordered_map<std::string_view, std::size_t> next;

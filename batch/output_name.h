@@ -32,8 +32,10 @@ std::string file_name_problem(const OutputNaming& naming, std::string_view name_
 // The name value each row's document is given, from the rows' "哦名称哦" values in sheet order:
 // a value an earlier row already uses gets the smallest number n from 2 that makes
 // value + "(n)" a name no other row has, neither as its own value nor as a number given.
-// Depends only on the values, so a batch run again gives the same names.
-std::vector<std::string> numbered_names(const std::vector<std::string_view>& values);
+// Depends only on the values, so a batch run again gives the same names. A reserved value is
+// taken before the first row: rows of that value are all numbered.
+std::vector<std::string> numbered_names(const std::vector<std::string_view>& values,
+                                        const std::vector<std::string_view>& reserved = {});
 
 // The "提示：" line naming each repeated value with its sheet rows (data row i is sheet row
 // i + 2) and the file names given; empty when no value repeats.

@@ -314,6 +314,36 @@ TEST(VandrelBatch, OutputsOpenInAWordProcessor)
     }
 }
 
+TEST(VandrelBatch, CombinedDocumentOfTheSamplePair)
+{
+    TempDir dir;
+    ASSERT_EQ(vandrel_batch(dir, {"--make-samples", path_in(dir, "")}).status, 0);
+    const std::string docx = dir.file("示例word模板.docx");
+    const std::string xlsx = dir.file("示例excel替换信息表.xlsx");
+    const Result plain = vandrel_batch(dir, {docx, xlsx});
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_FALSE(fs::exists(vandrel::office::u8path(dir.file("示例word模板-全部.docx"))));
+
+    // The same pane text with one more line before the completion line.
+    const Result combined = vandrel_batch(dir, {"--combined", docx, xlsx});
+    ASSERT_EQ(combined.status, 0) << combined.out << combined.err;
+    std::string expected = plain.out;
+    expected.insert(expected.rfind("#------------程序运行完成"), "#生成合并文档：" + dir.file("示例word模板-全部.docx") + "\n");
+    EXPECT_EQ(combined.out, expected);
+
+    const vandrel::office::DocxDocument document = vandrel::office::DocxDocument::open(dir.file("示例word模板-全部.docx"));
+    std::vector<std::string> texts;
+    for (const auto& p : document.paragraphs())
+        texts.push_back(document.paragraph_text(p));
+    ASSERT_GE(texts.size(), 6u);
+    EXPECT_EQ(texts[1], "尊敬的李四（先生/女士）");
+    EXPECT_EQ(texts[texts.size() / 2 + 1], "尊敬的王五（先生/女士）");
+    // The combined document holds each row's document whole: its paragraphs and its table.
+    const vandrel::office::DocxDocument row = vandrel::office::DocxDocument::open(dir.file("示例word模板-李四.docx"));
+    EXPECT_EQ(texts.size(), 2 * row.paragraphs().size());
+    EXPECT_EQ(document.tables().size(), 2 * row.tables().size());
+}
+
 } // namespace
 
 namespace {

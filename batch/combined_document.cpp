@@ -1,0 +1,636 @@
+#include "batch/combined_document.h"
+
+#include "batch/compiled_template.h"
+#include "office/atomic_file.h"
+#include "office/failure.h"
+#include "office/platform.h"
+#include "office/text.h"
+#include "office/zip_reader.h"
+#include "office/zip_stream.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <random>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace vandrel {
+
+using office::decimal;
+
+std::string combined_name_problem(const OutputNaming& naming)
+{
+    // The stem comes from a file name and the value holds no character a name cannot: only the
+    // length can be wrong.
+    if (file_name_problem(naming, combined_name).empty())
+        return {};
+    return "合并文档的文件名“" + naming.stem + "-" + std::string(combined_name) + ".docx”过长，请缩短模板的文件名";
+}
+
+std::string combined_name_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
+                               const std::vector<std::string>& names)
+{
+    std::string rows;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i] == combined_name)
+            rows += (rows.empty() ? "第 " : "、第 ") + decimal(i + 2) + " 行 → " + naming.stem + "-" + names[i] + ".docx";
+    if (rows.empty())
+        return {};
+    return "提示：合并文档的文件名是" + naming.stem + "-" + std::string(combined_name) + ".docx，“" +
+           std::string(name_key) + "”列的值为“" + std::string(combined_name) + "”的行在文件名后加上了编号：" + rows;
+}
+
+namespace {
+
+// As the document layer reads main parts: whitespace text and everything else kept.
+constexpr unsigned parse_options = pugi::parse_full | pugi::parse_ws_pcdata;
+// The combined main part is deflated on the thread that writes the files, in row order: a fast
+// level keeps it from holding the rows up, and rows alike compress well at any level.
+constexpr int compression_level = 3;
+// Word reads annotation and drawing ids as 32-bit numbers.
+constexpr std::uint64_t max_id = std::numeric_limits<std::int32_t>::max();
+
+struct StringWriter : pugi::xml_writer {
+    std::string& out;
+    explicit StringWriter(std::string& target) : out(target) {}
+    void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+// The pane lines of the marked template's rows go nowhere: the row's own document gave them.
+class Quiet : public Ui {
+public:
+    void append(std::string_view) override {}
+    void diagnostic(std::string_view) override {}
+    std::string word_path() override { return {}; }
+    std::string excel_path() override { return {}; }
+    std::string date_format() override { return {}; }
+};
+
+// What a row's copy does with an element, by its name.
+enum class Kind : unsigned char {
+    other,
+    sect_pr,
+    sect_pr_change,
+    bookmark_start,
+    hyperlink,
+    fld_simple,
+    instr_text,
+    // References whose w:id leads into a shared part (the notes, the comments).
+    note_reference,
+    comment_mark,
+    comment_reference,
+    sdt_pr,
+    doc_pr,
+};
+
+// The elements a row's copy changes, by their names in the WordprocessingML namespace.
+constexpr std::pair<std::string_view, Kind> kinds[] = {
+    {"sectPr", Kind::sect_pr},
+    {"sectPrChange", Kind::sect_pr_change},
+    {"bookmarkStart", Kind::bookmark_start},
+    {"hyperlink", Kind::hyperlink},
+    {"fldSimple", Kind::fld_simple},
+    {"instrText", Kind::instr_text},
+    {"footnoteReference", Kind::note_reference},
+    {"endnoteReference", Kind::note_reference},
+    {"commentRangeStart", Kind::comment_mark},
+    {"commentRangeEnd", Kind::comment_mark},
+    {"commentReference", Kind::comment_reference},
+    {"sdtPr", Kind::sdt_pr},
+};
+
+// The children of a sectPr in the schema's order: a new one goes before the first that follows it.
+constexpr std::string_view sect_pr_order[] = {
+    "headerReference", "footerReference", "footnotePr", "endnotePr",  "type",     "pgSz",
+    "pgMar",           "paperSrc",        "pgBorders",  "lnNumType",  "pgNumType", "cols",
+    "formProt",        "vAlign",          "noEndnote",  "titlePg",    "textDirection",
+    "bidi",            "rtlGutter",       "docGrid",    "printerSettings", "sectPrChange",
+};
+
+std::size_t sect_pr_rank(std::string_view local)
+{
+    const auto found = std::find(std::begin(sect_pr_order), std::end(sect_pr_order), local);
+    return static_cast<std::size_t>(found - std::begin(sect_pr_order));
+}
+
+std::string_view local_name(std::string_view name)
+{
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+// Ids as the template writes them, to their place among the template's distinct ids.
+using IdIndex = std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>>;
+using NameSet = std::unordered_set<std::string, Hash, std::equal_to<>>;
+
+// text with suffix after each word that is one of names: the bookmarks a field instruction
+// (REF, PAGEREF, NOTEREF, HYPERLINK \l) names follow their bookmarks' new names.
+std::string renamed_words(std::string_view text, const NameSet& names, std::string_view suffix)
+{
+    constexpr std::string_view between = " \t\r\n\"";
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = std::min(text.find_first_not_of(between, i), text.size());
+        const std::size_t end = std::min(text.find_first_of(between, start), text.size());
+        out.append(text.substr(i, end - i));
+        if (end > start && names.count(text.substr(start, end - start)))
+            out.append(suffix);
+        i = end;
+    }
+    return out;
+}
+
+// One past the highest numeric id (w:id, wp:docPr/@id) of the package's other WordprocessingML
+// parts (headers, footers, notes, comments): the copies' ids are put above them.
+std::uint64_t ids_beyond_main(const office::ZipReader& zip, const std::string& main_part)
+{
+    std::uint64_t highest = 0;
+    for (const std::string& part : zip.names()) {
+        if (part == main_part || !part.starts_with("word/") || !part.ends_with(".xml"))
+            continue;
+        std::string bytes;
+        try {
+            bytes = zip.read_tree_part(part);
+        } catch (const Failure&) {
+            // A part that cannot be read holds no ids that a reader would see either.
+            continue;
+        }
+        pugi::xml_document xml;
+        if (bytes.find("id=\"") == std::string::npos || !xml.load_buffer(bytes.data(), bytes.size()))
+            continue;
+        for (pugi::xml_node n = xml.first_child(); n;) {
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+                if (local_name(a.name()) == "id")
+                    if (const unsigned long long v = a.as_ullong(max_id); v < max_id)
+                        highest = std::max<std::uint64_t>(highest, v + 1);
+            if (n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            while (n && !n.next_sibling())
+                n = n.parent();
+            if (n)
+                n = n.next_sibling();
+        }
+    }
+    return highest;
+}
+
+// A main part before and after its body's content.
+std::pair<std::string, std::string> around_body(const pugi::xml_document& xml, const char* body_name)
+{
+    pugi::xml_document copy;
+    copy.reset(xml);
+    pugi::xml_node body = copy.document_element().child(body_name);
+    while (body.first_child())
+        body.remove_child(body.first_child());
+    const std::string marker = "vandrel-rows-" + decimal(std::random_device{}());
+    body.append_child(pugi::node_pi).set_name(marker.c_str());
+    std::string text;
+    StringWriter writer(text);
+    copy.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    const std::string cut = "<?" + marker + "?>";
+    const std::size_t at = text.find(cut);
+    return {text.substr(0, at), text.substr(at + cut.size())};
+}
+
+} // namespace
+
+// What every row's copy is made from, read from the template once. A copy is the row's main part
+// rewritten (ids, names, sections); for the rows between the first and the last, whose copies are
+// alike but for their numbers, that is done once, on the marked template: the template rewritten
+// with a marker where a row's number goes, whose substitution for a row gives its copy less the
+// numbers, without a tree per row.
+struct CombinedDocument::Layout {
+    std::size_t rows = 0;
+    // "w:" or whatever the main part binds to WordprocessingML.
+    std::string w;
+    std::string body, id, name, val, type, start, anchor, instr, p, pPr, pPrChange, sectPr, r, rPr, pgNumType;
+    // The template's main part before and after the body's content.
+    std::string prefix, suffix;
+    // The template's distinct annotation ids (w:id of bookmarks, revisions, ranges) and drawing
+    // ids: row k's are numbered from base + (k - 1) * count on.
+    IdIndex annotations, drawings;
+    std::uint64_t annotation_base = 0, drawing_base = 0;
+    NameSet bookmarks;
+    // A marker followed by 'A' (annotation) or 'D' (drawing) and an index, or by 'N' (a name's
+    // suffix), then '.'.
+    std::string marker;
+    std::optional<office::DocxDocument> marked;
+    std::unique_ptr<CompiledTemplate> marked_compiled;
+    std::string marked_prefix, marked_suffix;
+
+    Kind kind_of(pugi::xml_node node) const
+    {
+        const std::string_view full = node.name();
+        if (full.ends_with(":docPr") || full == "docPr")
+            return Kind::doc_pr;
+        if (!full.starts_with(w))
+            return Kind::other;
+        const std::string_view local = full.substr(w.size());
+        // Most elements (paragraphs, runs, text and their properties) are told by their first
+        // letter.
+        if (local.empty() || std::string_view("bcefhis").find(local[0]) == std::string_view::npos)
+            return Kind::other;
+        for (const auto& [known, kind] : kinds)
+            if (known == local)
+                return kind;
+        return Kind::other;
+    }
+
+    // Row k's number for the id old of index, or its marker for k == 0.
+    std::string number(const IdIndex& index, std::uint64_t base, char tag, std::string_view old, std::size_t k) const
+    {
+        const auto found = index.find(old);
+        // Substitution never adds an id that the template lacks.
+        if (found == index.end())
+            return std::string(old);
+        if (k == 0)
+            return marker + tag + decimal(found->second) + ".";
+        return decimal(base + (k - 1) * index.size() + found->second);
+    }
+
+    // What row k's bookmark names end with, or its marker for k == 0.
+    std::string name_suffix(std::size_t k) const { return k == 0 ? marker + "N." : "_" + decimal(k); }
+
+    void rewrite(pugi::xml_node body_node, std::size_t k) const;
+    void fill(std::string_view marked_text, std::size_t k, std::string& out) const;
+    void prepare(std::string_view main_xml, const replace_dict& row, std::size_t k, std::string& out) const;
+};
+
+// Rewrites a main part's body into row k's copy (k == 0: the marked template, for a row between
+// the first and the last).
+void CombinedDocument::Layout::rewrite(pugi::xml_node body_node, std::size_t k) const
+{
+    const bool later = k != 1;
+    const bool closes = k != rows;
+    const std::string suffix_ = name_suffix(k);
+
+    pugi::xml_node first_section;
+    std::vector<pugi::xml_node> dropped;
+    std::vector<pugi::xml_attribute> dropped_attributes;
+    for (pugi::xml_node n = body_node.first_child(); n;) {
+        bool descend = true;
+        if (n.type() == pugi::node_element) {
+            const Kind kind = kind_of(n);
+            switch (kind) {
+            case Kind::doc_pr:
+                if (pugi::xml_attribute a = n.attribute("id"))
+                    a.set_value(number(drawings, drawing_base, 'D', a.value(), k).c_str());
+                break;
+            case Kind::sect_pr:
+                if (!first_section)
+                    first_section = n;
+                break;
+            case Kind::sect_pr_change:
+                // The section's former properties: no section of their own.
+                descend = false;
+                break;
+            case Kind::comment_mark:
+            case Kind::comment_reference:
+                if (later)
+                    dropped.push_back(n);
+                break;
+            case Kind::bookmark_start:
+                if (pugi::xml_attribute a = n.attribute(name.c_str()); later && a)
+                    a.set_value((std::string(a.value()) + suffix_).c_str());
+                break;
+            case Kind::hyperlink:
+                if (pugi::xml_attribute a = n.attribute(anchor.c_str()); later && a && bookmarks.count(a.value()))
+                    a.set_value((std::string(a.value()) + suffix_).c_str());
+                break;
+            case Kind::fld_simple:
+                if (pugi::xml_attribute a = n.attribute(instr.c_str()); later && a)
+                    a.set_value(renamed_words(a.value(), bookmarks, suffix_).c_str());
+                break;
+            case Kind::instr_text:
+                if (later)
+                    for (pugi::xml_node t = n.first_child(); t; t = t.next_sibling())
+                        if (t.type() == pugi::node_pcdata)
+                            t.set_value(renamed_words(t.value(), bookmarks, suffix_).c_str());
+                break;
+            case Kind::sdt_pr:
+                // A content control's id: Word gives one where it is missing.
+                if (pugi::xml_node control_id = n.child(id.c_str()); later && control_id)
+                    dropped.push_back(control_id);
+                break;
+            case Kind::note_reference:
+            case Kind::other:
+                break;
+            }
+            if (kind != Kind::note_reference && kind != Kind::comment_mark && kind != Kind::comment_reference &&
+                kind != Kind::doc_pr)
+                if (pugi::xml_attribute a = n.attribute(id.c_str()))
+                    a.set_value(number(annotations, annotation_base, 'A', a.value(), k).c_str());
+            // Paragraph ids (w14:paraId, w14:textId): Word gives new ones where they are missing.
+            if (later) {
+                for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+                    if (const std::string_view local = local_name(a.name()); local == "paraId" || local == "textId")
+                        dropped_attributes.push_back(a);
+                for (const pugi::xml_attribute a : dropped_attributes)
+                    n.remove_attribute(a);
+                dropped_attributes.clear();
+            }
+        }
+        if (descend && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != body_node && !n.next_sibling())
+            n = n.parent();
+        if (n == body_node)
+            break;
+        n = n.next_sibling();
+    }
+    for (const pugi::xml_node n : dropped) {
+        pugi::xml_node parent = n.parent();
+        parent.remove_child(n);
+        // A run left holding no more than its properties goes too.
+        if (std::strcmp(parent.name(), r.c_str()) == 0) {
+            bool empty = true;
+            for (pugi::xml_node c = parent.first_child(); c && empty; c = c.next_sibling())
+                empty = c.type() != pugi::node_element || std::strcmp(c.name(), rPr.c_str()) == 0;
+            if (empty)
+                parent.parent().remove_child(parent);
+        }
+    }
+
+    // The body's own section properties close the row's last section.
+    pugi::xml_node closing = body_node.last_child();
+    while (closing && closing.type() != pugi::node_element)
+        closing = closing.previous_sibling();
+    if (!closing || std::strcmp(closing.name(), sectPr.c_str()) != 0)
+        closing = pugi::xml_node();
+    // Without them the row's pages take the defaults, which an empty sectPr says as well.
+    if (!closing)
+        closing = body_node.append_child(sectPr.c_str());
+    if (!first_section)
+        first_section = closing;
+
+    if (first_section) {
+        // Each row begins on a new page,
+        if (pugi::xml_node start_type = first_section.child(type.c_str())) {
+            pugi::xml_attribute value = start_type.attribute(val.c_str());
+            (value ? value : start_type.append_attribute(val.c_str())).set_value("nextPage");
+        }
+        // numbered from 1 as in its own document, unless the template says where to start.
+        if (later) {
+            pugi::xml_node numbering = first_section.child(pgNumType.c_str());
+            if (!numbering) {
+                pugi::xml_node after = first_section.first_child();
+                while (after && (after.type() != pugi::node_element ||
+                                 sect_pr_rank(local_name(after.name())) <= sect_pr_rank("pgNumType")))
+                    after = after.next_sibling();
+                numbering = after ? first_section.insert_child_before(pgNumType.c_str(), after)
+                                  : first_section.append_child(pgNumType.c_str());
+            }
+            if (!numbering.attribute(start.c_str()))
+                numbering.append_attribute(start.c_str()).set_value("1");
+        }
+    }
+
+    // Before another row, the last section ends with a section break: the body's properties go
+    // into the last paragraph, or into a paragraph of their own where the body ends otherwise.
+    if (closing && closes) {
+        pugi::xml_node last = closing.previous_sibling();
+        while (last && last.type() != pugi::node_element)
+            last = last.previous_sibling();
+        pugi::xml_node properties;
+        if (last && std::strcmp(last.name(), p.c_str()) == 0) {
+            properties = last.child(pPr.c_str());
+            if (properties && properties.child(sectPr.c_str()))
+                last = pugi::xml_node();
+        } else {
+            last = pugi::xml_node();
+        }
+        if (!last) {
+            last = body_node.insert_child_before(p.c_str(), closing);
+            properties = pugi::xml_node();
+        }
+        if (!properties)
+            properties = last.prepend_child(pPr.c_str());
+        if (const pugi::xml_node change = properties.child(pPrChange.c_str()))
+            properties.insert_move_before(closing, change);
+        else
+            properties.append_move(closing);
+    }
+}
+
+// The marked template's body content for row k, with the row's numbers for the markers.
+void CombinedDocument::Layout::fill(std::string_view marked_text, std::size_t k, std::string& out) const
+{
+    std::size_t at = 0;
+    for (std::size_t hit = marked_text.find(marker); hit != std::string_view::npos; hit = marked_text.find(marker, at)) {
+        out.append(marked_text.substr(at, hit - at));
+        std::size_t i = hit + marker.size();
+        const char tag = i < marked_text.size() ? marked_text[i++] : '\0';
+        std::uint64_t index = 0;
+        while (i < marked_text.size() && marked_text[i] >= '0' && marked_text[i] <= '9')
+            index = index * 10 + static_cast<std::uint64_t>(marked_text[i++] - '0');
+        ++i;
+        if (tag == 'A')
+            out += decimal(annotation_base + (k - 1) * annotations.size() + index);
+        else if (tag == 'D')
+            out += decimal(drawing_base + (k - 1) * drawings.size() + index);
+        else
+            out += name_suffix(k);
+        at = std::min(i, marked_text.size());
+    }
+    out.append(marked_text.substr(at));
+}
+
+void CombinedDocument::Layout::prepare(std::string_view main_xml, const replace_dict& row, std::size_t k,
+                                       std::string& out) const
+{
+    out.clear();
+    if (k > 1 && k < rows && marked_compiled && marked_compiled->fits(row)) {
+        thread_local std::string text;
+        Quiet quiet;
+        marked_compiled->render(quiet, row, text);
+        const std::string_view whole = text;
+        if (whole.size() >= marked_prefix.size() + marked_suffix.size() && whole.starts_with(marked_prefix) &&
+            whole.ends_with(marked_suffix)) {
+            fill(whole.substr(marked_prefix.size(), whole.size() - marked_prefix.size() - marked_suffix.size()), k, out);
+            return;
+        }
+    }
+    pugi::xml_document xml;
+    if (!xml.load_buffer(main_xml.data(), main_xml.size(), parse_options))
+        throw Failure("无法生成合并文档（第 " + decimal(k) + " 个文档的正文无法读取）");
+    const pugi::xml_node body_node = xml.document_element().child(body.c_str());
+    rewrite(body_node, k);
+    for (pugi::xml_node n = body_node.first_child(); n; n = n.next_sibling())
+        office::DocxDocument::append_xml(n, out);
+}
+
+struct CombinedDocument::Output {
+    std::string path;
+    std::unique_ptr<office::ZipReader> zip;
+    std::string main_part;
+    std::size_t main_index = 0;
+    std::time_t mtime = 0;
+    std::optional<office::AtomicFile> file;
+    std::optional<office::ZipStream> stream;
+
+    [[noreturn]] void fail(const std::string& reason) const
+    {
+        throw Failure("无法保存文件：" + path + "（" + reason + "）");
+    }
+};
+
+CombinedDocument::CombinedDocument(const office::DocxDocument& word_template, const replace_dict& first_row,
+                                   std::string path, std::size_t rows)
+    : output_(std::make_unique<Output>())
+{
+    auto layout = std::make_unique<Layout>();
+    Layout& l = *layout;
+    l.rows = rows;
+    l.body = word_template.body().name();
+    l.w = l.body.substr(0, l.body.size() - 4);
+    for (auto [member, local] : std::initializer_list<std::pair<std::string Layout::*, const char*>>{
+             {&Layout::id, "id"},
+             {&Layout::name, "name"},
+             {&Layout::val, "val"},
+             {&Layout::type, "type"},
+             {&Layout::start, "start"},
+             {&Layout::anchor, "anchor"},
+             {&Layout::instr, "instr"},
+             {&Layout::p, "p"},
+             {&Layout::pPr, "pPr"},
+             {&Layout::pPrChange, "pPrChange"},
+             {&Layout::sectPr, "sectPr"},
+             {&Layout::r, "r"},
+             {&Layout::rPr, "rPr"},
+             {&Layout::pgNumType, "pgNumType"},
+         })
+        l.*member = l.w + local;
+
+    // The template's ids and bookmark names, in document order.
+    const pugi::xml_node template_body = word_template.body();
+    for (pugi::xml_node n = template_body.first_child(); n;) {
+        if (n.type() == pugi::node_element) {
+            const Kind kind = l.kind_of(n);
+            if (kind == Kind::doc_pr)
+                l.drawings.try_emplace(n.attribute("id").value(), l.drawings.size());
+            else if (kind != Kind::note_reference && kind != Kind::comment_mark && kind != Kind::comment_reference)
+                if (const pugi::xml_attribute a = n.attribute(l.id.c_str()))
+                    l.annotations.try_emplace(a.value(), l.annotations.size());
+            if (kind == Kind::bookmark_start)
+                l.bookmarks.emplace(n.attribute(l.name.c_str()).value());
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != template_body && !n.next_sibling())
+            n = n.parent();
+        if (n == template_body)
+            break;
+        n = n.next_sibling();
+    }
+
+    Output& o = *output_;
+    o.path = std::move(path);
+    o.main_part = word_template.main_part();
+    try {
+        o.zip = std::make_unique<office::ZipReader>(word_template.path());
+        const long long main_index = o.zip->index_of(o.main_part);
+        if (main_index < 0)
+            throw Failure("包中没有正文部件 " + o.main_part);
+        o.main_index = static_cast<std::size_t>(main_index);
+        o.mtime = o.zip->modified(o.main_index);
+        const std::uint64_t beyond = ids_beyond_main(*o.zip, o.main_part);
+        // Past 32 bits the other parts' ids are not kept clear of: a reader would misread ours.
+        const auto base = [&](const IdIndex& index) { return beyond + index.size() * rows <= max_id ? beyond : 0; };
+        l.annotation_base = base(l.annotations);
+        l.drawing_base = base(l.drawings);
+    } catch (const Failure& e) {
+        throw Failure("无法生成合并文档：" + o.path + "（模板 " + word_template.path() + "：" + e.what() + "）");
+    }
+
+    pugi::xml_document xml;
+    const std::string whole = word_template.document_xml();
+    xml.load_buffer(whole.data(), whole.size(), parse_options);
+    std::tie(l.prefix, l.suffix) = around_body(xml, l.body.c_str());
+
+    if (rows > 2) {
+        std::random_device random;
+        l.marker = "vandrel" + decimal(random()) + "x" + decimal(random()) + "x";
+        l.rewrite(xml.document_element().child(l.body.c_str()), 0);
+        std::tie(l.marked_prefix, l.marked_suffix) = around_body(xml, l.body.c_str());
+        std::string marked_xml;
+        StringWriter writer(marked_xml);
+        xml.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        l.marked.emplace(office::DocxDocument::from_parts({{"word/document.xml", std::move(marked_xml)}}));
+        l.marked_compiled = std::make_unique<CompiledTemplate>(*l.marked, first_row);
+        if (!l.marked_compiled->renders_as_text())
+            l.marked_compiled.reset();
+    }
+    layout_ = std::move(layout);
+}
+
+CombinedDocument::~CombinedDocument() = default;
+
+const std::string& CombinedDocument::path() const
+{
+    return output_->path;
+}
+
+void CombinedDocument::prepare(std::string_view main_xml, const replace_dict& row, std::size_t k,
+                               std::string& out) const
+{
+    layout_->prepare(main_xml, row, k, out);
+}
+
+void CombinedDocument::append(std::string_view body)
+{
+    Output& o = *output_;
+    try {
+        if (!o.stream) {
+            o.file.emplace(office::u8path(o.path));
+            o.stream.emplace(o.file->temp_path());
+            for (std::size_t i = 0; i < o.main_index; ++i)
+                o.stream->add(o.zip->stored(i));
+            o.stream->begin(o.main_part, compression_level, o.mtime);
+            o.stream->write(layout_->prefix);
+        }
+        o.stream->write(body);
+    } catch (const Failure& e) {
+        o.fail(e.what());
+    }
+}
+
+void CombinedDocument::commit()
+{
+    Output& o = *output_;
+    append({});
+    try {
+        o.stream->write(layout_->suffix);
+        o.stream->end();
+        for (std::size_t i = o.main_index + 1; i < o.zip->count(); ++i)
+            o.stream->add(o.zip->stored(i));
+        o.stream->finish();
+        o.stream.reset();
+        o.file->commit();
+    } catch (const Failure& e) {
+        o.fail(e.what());
+    } catch (const std::filesystem::filesystem_error& e) {
+        o.fail(office::io_error_text(e.code()));
+    }
+}
+
+} // namespace vandrel

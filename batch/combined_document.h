@@ -1,0 +1,67 @@
+#pragma once
+// The combined document of a batch (the option "同时生成合并文档"): every row's document one
+// after another in one more file beside them, "<stem>-全部.docx", each row from a new page with
+// the template's own section properties, ready to print. The template's parts other than the
+// main part are shared, copied as stored; the main part is written as the rows come, so memory
+// does not grow with the rows. Within a row's copy, whatever a document holds once is made
+// unique: annotation ids (bookmarks, revisions, permission and move ranges), bookmark names
+// (with the hyperlinks and field instructions that name them), drawing ids (wp:docPr),
+// paragraph ids (w14:paraId, w14:textId) and content-control ids. Comment marks stay with the
+// first row only (the comments part is shared); note references all lead to the template's
+// notes.
+
+#include "batch/output_name.h"
+#include "batch/replace_dict.h"
+#include "office/docx_document.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrel {
+
+// The "哦名称哦" value the combined document is named with: a row of that value is numbered.
+inline constexpr std::string_view combined_name = "全部";
+
+// Why the combined document cannot be written under its name, as the whole failure message;
+// empty when it can.
+std::string combined_name_problem(const OutputNaming& naming);
+
+// The "提示：" line naming the rows whose "哦名称哦" is combined_name and the file names they
+// were given instead (values and names as for repeated_names_hint); empty when there is none.
+std::string combined_name_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
+                               const std::vector<std::string>& names);
+
+class CombinedDocument {
+public:
+    // Ready for a batch of that many rows on word_template, which must come from a file and
+    // outlive this, whose first row is first_row; the file at path is written as the rows come.
+    // Throws Failure.
+    CombinedDocument(const office::DocxDocument& word_template, const replace_dict& first_row, std::string path,
+                     std::size_t rows);
+    ~CombinedDocument();
+    CombinedDocument(const CombinedDocument&) = delete;
+    CombinedDocument& operator=(const CombinedDocument&) = delete;
+
+    // Into out (its memory reused), the copy the combined body holds of row k (from 1), whose
+    // values are row and whose main part is main_xml. Runs on any thread, for rows in any order.
+    // Throws Failure.
+    void prepare(std::string_view main_xml, const replace_dict& row, std::size_t k, std::string& out) const;
+    // Appends the next row's prepared copy: rows come in row order, on one thread.
+    void append(std::string_view body);
+    // Ends the document and puts it at path, once every row has come. Without it, nothing of
+    // the document is left.
+    void commit();
+    // Where the document goes.
+    const std::string& path() const;
+
+private:
+    struct Layout;
+    struct Output;
+    std::unique_ptr<const Layout> layout_;
+    std::unique_ptr<Output> output_;
+};
+
+} // namespace vandrel

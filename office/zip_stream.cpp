@@ -1,0 +1,250 @@
+#include "office/zip_stream.h"
+
+#include "office/atomic_file.h"
+#include "office/failure.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <limits>
+#include <system_error>
+
+namespace vandrel::office {
+
+namespace {
+
+constexpr std::uint16_t version_needed = 20;
+constexpr std::uint64_t max_32 = 0xFFFFFFFFu;
+// Where a local header holds the CRC and the two sizes.
+constexpr std::uint64_t crc_field = 14;
+// The deflated bytes gathered before each write to the file.
+constexpr std::size_t out_chunk = std::size_t{1} << 18;
+
+void put16(std::string& out, std::uint32_t v)
+{
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void put32(std::string& out, std::uint64_t v)
+{
+    put16(out, static_cast<std::uint32_t>(v & 0xFFFF));
+    put16(out, static_cast<std::uint32_t>((v >> 16) & 0xFFFF));
+}
+
+// The fields a local header and the directory both hold, from the version needed to the name's
+// length, as the zip format orders them.
+void put_entry_fields(std::string& out, const ZipEntry& e, std::uint64_t compressed)
+{
+    put16(out, version_needed);
+    put16(out, e.flags);
+    put16(out, e.method);
+    put16(out, e.dos_time);
+    put16(out, e.dos_date);
+    put32(out, e.crc);
+    put32(out, compressed);
+    put32(out, e.size);
+    put16(out, static_cast<std::uint32_t>(e.name.size()));
+}
+
+[[noreturn]] void too_large(std::string_view what)
+{
+    throw Failure("打包失败（" + std::string(what) + "：文档过大（超过 4 GB 或部件过多））");
+}
+
+} // namespace
+
+struct ZipStream::Deflater {
+    z_stream z{};
+    bool open = false;
+    // The entry being deflated: its place in placed_.
+    std::size_t index = 0;
+
+    ~Deflater()
+    {
+        if (open)
+            deflateEnd(&z);
+    }
+};
+
+ZipStream::ZipStream(const std::filesystem::path& path) : deflater_(std::make_unique<Deflater>())
+{
+    errno = 0;
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    check();
+}
+
+ZipStream::~ZipStream() = default;
+
+void ZipStream::check()
+{
+    if (out_)
+        return;
+    const std::error_code code =
+        errno != 0 ? std::error_code(errno, std::generic_category()) : std::make_error_code(std::errc::io_error);
+    throw Failure(io_error_text(code));
+}
+
+void ZipStream::put(std::string_view bytes)
+{
+    errno = 0;
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    check();
+    offset_ += bytes.size();
+}
+
+void ZipStream::put_local_header(const Placed& p)
+{
+    std::string header;
+    put32(header, 0x04034B50);
+    put_entry_fields(header, p.entry, p.compressed);
+    put16(header, 0);
+    header += p.entry.name;
+    put(header);
+}
+
+void ZipStream::add(const ZipEntry& entry)
+{
+    if (offset_ >= max_32 || entry.data.size() >= max_32 || entry.size >= max_32 || entry.name.size() > 0xFFFF ||
+        placed_.size() >= 0xFFFF)
+        too_large(entry.name);
+    Placed& p = placed_.emplace_back();
+    p.entry.name = entry.name;
+    p.entry.crc = entry.crc;
+    p.entry.size = entry.size;
+    p.entry.method = entry.method;
+    p.entry.flags = entry.flags;
+    p.entry.dos_time = entry.dos_time;
+    p.entry.dos_date = entry.dos_date;
+    p.entry.host_system = entry.host_system;
+    p.entry.external_attributes = entry.external_attributes;
+    p.compressed = entry.data.size();
+    p.offset = offset_;
+    put_local_header(p);
+    put(entry.data);
+}
+
+void ZipStream::begin(std::string_view name, int level, std::time_t mtime)
+{
+    if (offset_ >= max_32 || name.size() > 0xFFFF || placed_.size() >= 0xFFFF)
+        too_large(name);
+    Placed& p = placed_.emplace_back();
+    p.entry.set_name(name);
+    p.entry.method = ZipEntry::deflated_method;
+    p.entry.host_system = ZipEntry::unix_host;
+    // -rw-r--r--, as the packages other tools write.
+    p.entry.external_attributes = 0100644u << 16;
+    p.entry.set_modified(mtime);
+    p.entry.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    p.offset = offset_;
+    // The sizes and CRC are not known yet: end() writes them over these.
+    put_local_header(p);
+
+    Deflater& d = *deflater_;
+    d.z = z_stream{};
+    // Raw deflate (negative window bits): the zip format adds no zlib header.
+    if (deflateInit2(&d.z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw Failure("打包失败（" + p.entry.name + "：压缩失败）");
+    d.open = true;
+    d.index = placed_.size() - 1;
+    buffer_.resize(out_chunk);
+}
+
+void ZipStream::deflate_pending(int flush)
+{
+    Deflater& d = *deflater_;
+    Placed& p = placed_[d.index];
+    for (;;) {
+        d.z.next_out = reinterpret_cast<Bytef*>(buffer_.data());
+        d.z.avail_out = static_cast<uInt>(buffer_.size());
+        const int status = deflate(&d.z, flush);
+        if (status == Z_STREAM_ERROR)
+            throw Failure("打包失败（" + p.entry.name + "：压缩失败）");
+        const std::size_t made = buffer_.size() - d.z.avail_out;
+        p.compressed += made;
+        if (made > 0)
+            put(std::string_view(buffer_.data(), made));
+        if (flush == Z_FINISH ? status == Z_STREAM_END : d.z.avail_out != 0)
+            return;
+    }
+}
+
+void ZipStream::write(std::string_view data)
+{
+    Deflater& d = *deflater_;
+    Placed& p = placed_[d.index];
+    // zlib counts in 32-bit units: larger pieces go in parts.
+    constexpr std::size_t max_piece = std::numeric_limits<uInt>::max();
+    while (!data.empty()) {
+        const std::string_view piece = data.substr(0, max_piece);
+        data.remove_prefix(piece.size());
+        p.entry.size += piece.size();
+        if (p.entry.size >= max_32)
+            too_large(p.entry.name);
+        p.entry.crc = static_cast<std::uint32_t>(
+            crc32(p.entry.crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
+        d.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        d.z.avail_in = static_cast<uInt>(piece.size());
+        deflate_pending(Z_NO_FLUSH);
+    }
+}
+
+void ZipStream::end()
+{
+    Deflater& d = *deflater_;
+    Placed& p = placed_[d.index];
+    d.z.next_in = nullptr;
+    d.z.avail_in = 0;
+    deflate_pending(Z_FINISH);
+    deflateEnd(&d.z);
+    d.open = false;
+    if (p.compressed >= max_32)
+        too_large(p.entry.name);
+
+    std::string fields;
+    put32(fields, p.entry.crc);
+    put32(fields, p.compressed);
+    put32(fields, p.entry.size);
+    errno = 0;
+    out_.seekp(static_cast<std::streamoff>(p.offset + crc_field));
+    out_.write(fields.data(), static_cast<std::streamsize>(fields.size()));
+    out_.seekp(static_cast<std::streamoff>(offset_));
+    check();
+    buffer_ = std::string();
+}
+
+void ZipStream::finish()
+{
+    const std::uint64_t directory = offset_;
+    std::string out;
+    for (const Placed& p : placed_) {
+        put32(out, 0x02014B50);
+        put16(out, (static_cast<std::uint32_t>(p.entry.host_system) << 8) | version_needed);
+        put_entry_fields(out, p.entry, p.compressed);
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, 0);
+        put32(out, p.entry.external_attributes);
+        put32(out, p.offset);
+        out += p.entry.name;
+    }
+    if (directory + out.size() >= max_32)
+        too_large("目录");
+    const std::uint64_t directory_size = out.size();
+    put32(out, 0x06054B50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<std::uint32_t>(placed_.size()));
+    put16(out, static_cast<std::uint32_t>(placed_.size()));
+    put32(out, directory_size);
+    put32(out, directory);
+    put16(out, 0);
+    put(out);
+    errno = 0;
+    out_.close();
+    check();
+    placed_.clear();
+}
+
+} // namespace vandrel::office
