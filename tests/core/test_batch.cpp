@@ -105,7 +105,8 @@ TEST_F(BatchTest, WritesOneDocumentPerRowWithTheExactPaneLines)
     const std::vector<std::string> hints = {
         "提示：第 2 段中的“哦名称哦”不会被替换：它的字符分在了格式不同的几段文字里（字体、颜色或语言不同），"
         "请把整个关键字设成同一格式（见说明文档注意第8条）",
-        "提示：超链接、页眉中的“哦名称哦”不会被替换：只有正文段落和正文表格中的关键字会被替换"};
+        "提示：超链接、页眉中的“哦名称哦”不会被替换：只有正文段落和正文表格中的关键字会被替换"
+        "；可在菜单“选项”中打开“同时替换页眉页脚、文本框等”（vandrel-batch：--all-parts）"};
     std::vector<std::string> expected = hints;
     for (const std::string name : {"李四", "王五"}) {
         const std::size_t runs[] = {1, 3, 5, 2, 1, 1};
@@ -291,7 +292,8 @@ TEST_F(BatchTest, HintsAreShownAgainJustBeforeTheFailureLine)
               }());
     use(dir.file("模板.docx"), {{"哦名称哦"}, {"甲"}, {"乙"}, {"丙/丁"}, {"戊"}});
     EXPECT_FALSE(run_batch(ui));
-    const std::string hint = "提示：页脚中的“哦名称哦”不会被替换：只有正文段落和正文表格中的关键字会被替换";
+    const std::string hint = "提示：页脚中的“哦名称哦”不会被替换：只有正文段落和正文表格中的关键字会被替换"
+                             "；可在菜单“选项”中打开“同时替换页眉页脚、文本框等”（vandrel-batch：--all-parts）";
     const std::vector<std::string> lines = ui.lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines.front(), hint);

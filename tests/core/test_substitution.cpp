@@ -242,6 +242,79 @@ TEST(CheckAndChange, KeyOrderDecidesWhetherAnInsertedKeyIsReplacedAgain)
     }
 }
 
+TEST(JoinSplitKeys, RunsAlikeButForEditingMarksAreOneRunOthersStayAsTheyWere)
+{
+    const std::string fonts = "<w:rPr><w:rFonts w:hint=\"eastAsia\"/></w:rPr>";
+    const std::string fonts_rsid = "<w:rPr><w:rFonts w:hint=\"eastAsia\" w:rsidR=\"00C3\"/></w:rPr>";
+    const auto run = [](const std::string& attributes, const std::string& properties, const std::string& text) {
+        return "<w:r" + attributes + ">" + properties + "<w:t>" + text + "</w:t></w:r>";
+    };
+    const std::string joined = "<w:r w:rsidR=\"00A1\">" + fonts + "<w:t xml:space=\"preserve\">尊敬的李四先生</w:t></w:r>";
+    const struct {
+        std::string name;
+        std::string paragraph;
+        // The paragraph after the row with the option on ("": as it was), its pane lines and
+        // diagnostics; with the option off, the paragraph stays as it was, but for the case
+        // whose keys stand whole in runs, which gives the same either way.
+        std::string expected;
+        std::size_t progress_lines;
+        std::vector<std::string> diagnostics;
+    } cases[] = {
+        {"revision ids on the runs and in the properties",
+         "<w:p>" + run(" w:rsidR=\"00A1\"", fonts, "尊敬的哦名") + run(" w:rsidR=\"00B2\" w:rsidRPr=\"00B2\"", fonts_rsid, "称哦先生") + "</w:p>",
+         "<w:p>" + joined + "</w:p>", 1, {"#已完成第1段替换:哦名称哦----->李四"}},
+        {"spelling marks and bookmarks between: starts before, ends after, a pair inside kept together",
+         "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"a\"/>" + run(" w:rsidR=\"00A1\"", fonts, "尊敬的哦") +
+             "<w:proofErr w:type=\"spellStart\"/><w:bookmarkEnd w:id=\"1\"/><w:bookmarkStart w:id=\"2\" w:name=\"b\"/>" +
+             run(" w:rsidR=\"00B2\"", fonts, "名称") + "<w:bookmarkEnd w:id=\"2\"/><w:proofErr w:type=\"spellEnd\"/>" +
+             "<w:bookmarkStart w:id=\"3\" w:name=\"c\"/>" + run("", fonts, "哦先生") + "<w:bookmarkEnd w:id=\"3\"/></w:p>",
+         "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"a\"/><w:proofErr w:type=\"spellStart\"/>"
+         "<w:bookmarkStart w:id=\"2\" w:name=\"b\"/><w:bookmarkEnd w:id=\"2\"/><w:proofErr w:type=\"spellEnd\"/>"
+         "<w:bookmarkStart w:id=\"3\" w:name=\"c\"/>" + joined + "<w:bookmarkEnd w:id=\"1\"/><w:bookmarkEnd w:id=\"3\"/></w:p>",
+         1, {"#已完成第1段替换:哦名称哦----->李四"}},
+        {"runs alike without a key across them stay one at a time",
+         "<w:p>" + run(" w:rsidR=\"00A1\"", fonts, "尊敬的") + run(" w:rsidR=\"00B2\"", fonts, "哦名称哦") + "</w:p>",
+         "<w:p>" + run(" w:rsidR=\"00A1\"", fonts, "尊敬的") + "<w:r w:rsidR=\"00B2\">" + fonts +
+             "<w:t xml:space=\"preserve\">李四</w:t></w:r></w:p>",
+         2, {"#已完成第1段替换:哦名称哦----->李四"}},
+        {"a key across runs beside a tab and a break, which stay",
+         "<w:p>" + run("", fonts, "金额：哦金") + "<w:r>" + fonts + "<w:t>额哦</w:t><w:tab/><w:t>元</w:t><w:br/></w:r></w:p>",
+         "<w:p><w:r>" + fonts + "<w:t xml:space=\"preserve\">金额：3000</w:t><w:tab/><w:t xml:space=\"preserve\">元</w:t><w:br/></w:r></w:p>",
+         1, {"#已完成第1段替换:哦金额哦----->3000"}},
+        {"bold on a piece: formatting differs",
+         "<w:p>" + run("", fonts, "哦名") + run("", "<w:rPr><w:rFonts w:hint=\"eastAsia\"/><w:b/></w:rPr>", "称哦") + "</w:p>", "", 2, {}},
+        {"language on a piece: formatting differs",
+         "<w:p>" + run("", "", "哦名") + run("", "<w:rPr><w:lang w:val=\"en-US\"/></w:rPr>", "称哦") + "</w:p>", "", 2, {}},
+        {"no proofing on a piece: a property like the language",
+         "<w:p>" + run("", "", "哦名") + run("", "<w:rPr><w:noProof/></w:rPr>", "称哦") + "</w:p>", "", 2, {}},
+        {"a picture in a piece ends the group",
+         "<w:p>" + run("", "", "哦名") + "<w:r><w:t>称哦</w:t><w:drawing/></w:r></w:p>", "", 2, {}},
+        {"a page break in a piece ends the group",
+         "<w:p>" + run("", "", "哦名") + "<w:r><w:t>称哦</w:t><w:br w:type=\"page\"/></w:r></w:p>", "", 2, {}},
+        {"a comment range between the pieces",
+         "<w:p>" + run("", "", "哦名") + "<w:commentRangeStart w:id=\"0\"/>" + run("", "", "称哦") + "</w:p>", "", 2, {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool join : {false, true}) {
+            TempDir dir;
+            const std::string path = dir.file("t.docx");
+            write_docx(path, c.paragraph);
+            DocxDocument doc = DocxDocument::open(path);
+            const std::string before = xml_of(doc.paragraphs()[0]);
+            const std::size_t runs = doc.runs(doc.paragraphs()[0]).size();
+            RecordingUi ui;
+            vandrel::Options options;
+            options.join_split_keys = join;
+            check_and_change(ui, doc, row_of({{"哦名称哦", "李四"}, {"哦金额哦", "3000"}}), options);
+            const bool same = c.name.starts_with("runs alike without");
+            const bool changes = (join || same) && !c.expected.empty();
+            EXPECT_EQ(xml_of(doc.paragraphs()[0]), changes ? c.expected : before) << c.name << " " << join;
+            EXPECT_EQ(count(ui.pane, "正在替换第 1 段落"), changes ? c.progress_lines : runs) << c.name << " " << join;
+            EXPECT_EQ(ui.diagnostics, changes ? c.diagnostics : std::vector<std::string>()) << c.name << " " << join;
+        }
+    }
+}
+
 TEST(KeysReplaced, WhetherEachValueWouldBeWrittenWithoutTouchingTheDocument)
 {
     TempDir dir;
