@@ -6,6 +6,7 @@
 #include "batch/run_command.h"
 #include "office/docx_document.h"
 #include "test_docx_support.h"
+#include "test_rich_template.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,38 @@ TEST(TemplateHints, SplitKeysSayWhetherJoiningRunsFindsThem)
         EXPECT_EQ(vandrel::template_hints(document, header, options), c.off) << c.name;
         options.join_split_keys = true;
         EXPECT_EQ(vandrel::template_hints(document, header, options), c.on) << c.name;
+    }
+}
+
+TEST(TemplateHints, WithAllPartsOnlyThePlacesStillNotReachedAreNamed)
+{
+    TempDir dir;
+    write_zip(dir.file("模板.docx"), rich_parts());
+    const DocxDocument document = DocxDocument::open(dir.file("模板.docx"));
+    vandrel::replace_dict header;
+    for (const char* key : {"哦名称哦", "哦金额哦", "哦备注哦"})
+        header.set(key, "");
+    const std::string never = "不会被替换：批注、域、修订标记和其他特殊标记中的关键字不会被替换，"
+                              "打开“同时替换页眉页脚、文本框等”时也一样";
+    const struct {
+        bool join, all;
+        std::vector<std::string> hints;
+    } cases[] = {
+        {false, false,
+         {"提示：超链接、域、修订标记、文本框、页眉、页脚、脚注、批注中的“哦名称哦”" + outside +
+              "；要替换超链接、文本框、页眉、页脚、脚注中的，" + all_parts_advice,
+          "提示：内容控件、嵌套表格、页眉、尾注中的“哦金额哦”" + reached,
+          "提示：内容控件、页眉中的“哦备注哦”" + reached}},
+        {false, true,
+         {"提示：页脚（word/footer1.xml）第 1 段中的“哦名称哦”" + editing_split + join_advice,
+          "提示：域、修订标记、批注中的“哦名称哦”" + never}},
+        {true, true, {"提示：域、修订标记、批注中的“哦名称哦”" + never}},
+    };
+    for (const auto& c : cases) {
+        vandrel::Options options;
+        options.join_split_keys = c.join;
+        options.all_parts = c.all;
+        EXPECT_EQ(vandrel::template_hints(document, header, options), c.hints) << c.join << c.all;
     }
 }
 
