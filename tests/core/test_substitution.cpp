@@ -428,6 +428,18 @@ TEST(KeysReplaced, WhetherEachValueWouldBeWrittenWithoutTouchingTheDocument)
               (std::vector<char>{1, 1, 0, 1, 1, 0}));
     EXPECT_EQ(vandrel::keys_replaced(doc, row_of({{"哦己哦", "哦甲哦"}, {"", "x"}})), (std::vector<char>{0, 1}));
     EXPECT_EQ(doc.document_xml(), before);
+
+    // A key found only outside the body (哦备注哦: in a content control and a header's text box)
+    // is written with all_parts alone; the template is left as it was.
+    write_zip(path, rich_parts());
+    DocxDocument parts = DocxDocument::open(path);
+    ASSERT_TRUE(parts.load_text_parts().empty());
+    const replace_dict row = row_of({{"哦名称哦", "1"}, {"哦备注哦", "2"}});
+    vandrel::Options options;
+    EXPECT_EQ(vandrel::keys_replaced(parts, row, options), (std::vector<char>{1, 0}));
+    options.all_parts = true;
+    EXPECT_EQ(vandrel::keys_replaced(parts, row, options), (std::vector<char>{1, 1}));
+    EXPECT_TRUE(parts.changed_parts().empty());
 }
 
 } // namespace
