@@ -185,12 +185,6 @@ std::optional<Place> main_place(const Names& w, pugi::xml_node body, pugi::xml_n
     return markup.value_or(other_markup);
 }
 
-// Whether the option that reaches more places would reach place.
-bool all_parts_reach(Place place)
-{
-    return place != field && place != revision && place != other_markup && place != comment;
-}
-
 // Where a text element stands that the walk does not read, with every option on: the first
 // field or tracked change above it, else other markup.
 Place unread_place(const Names& w, pugi::xml_node root, pugi::xml_node text)
@@ -205,6 +199,7 @@ Place unread_place(const Names& w, pugi::xml_node root, pugi::xml_node text)
     return other_markup;
 }
 
+// Where a key in a text part stands, as the hints name it.
 Place place_of_part(office::PartKind kind)
 {
     switch (kind) {
@@ -395,7 +390,7 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
             if (!places_of[k][p])
                 continue;
             where += (where.empty() ? "" : "、") + std::string(place_names[p]);
-            if (reached_at[k][p] && all_parts_reach(static_cast<Place>(p)))
+            if (reached_at[k][p])
                 reach += (reach.empty() ? "" : "、") + std::string(place_names[p]);
             else
                 all_reached = false;
