@@ -14,6 +14,7 @@ namespace vandrel {
 
 // The parts a row writes anew: the main part, and the text parts whose text it changes.
 struct RenderedParts {
+    // The main part's XML.
     std::string main;
     // (part name, XML), in the package's order; the memory of earlier rows is reused.
     std::vector<std::pair<std::string, std::string>> others;

@@ -19,6 +19,7 @@ namespace vandrel {
 
 // The WordprocessingML elements of one tree, by the prefix that tree binds.
 struct WordElements {
+    // With its colon ("w:"), or "" for the default namespace.
     std::string_view prefix;
 
     // The local name of a WordprocessingML element, empty for anything else.

@@ -25,6 +25,7 @@ struct TextPlaces {
     // A piece of text that is read and rewritten whole.
     struct Unit {
         enum class Kind : unsigned char { run, runs, cell };
+        // A run, neighbouring runs to join, or a cell.
         Kind kind = Kind::run;
         // Its part: 0 for the main part, else 1 + its place in text_parts.
         std::size_t part = 0;
@@ -44,8 +45,10 @@ struct TextPlaces {
     // Steps that are skipped once one of the units they stand inside (anchors) was rewritten:
     // a text box in a run, a nested table in a cell.
     struct Story {
+        // Its steps: [first_step, end_step).
         std::size_t first_step = 0;
         std::size_t end_step = 0;
+        // Indices into units.
         std::vector<std::size_t> anchors;
     };
     // A paragraph as one pass reads it, for the hints.
@@ -53,16 +56,22 @@ struct TextPlaces {
         // Where it stands, as the lines name it ("" for the body), and its number there.
         std::string place;
         std::size_t number = 0;
+        // Index into stories.
         std::size_t story = 0;
+        // Its units in order, indices into units.
         std::vector<std::size_t> units;
     };
 
     // The parts walked: the main part, then the text parts (the names of text_parts).
     std::vector<std::string> parts;
+    // Every unit met, each once (a merged cell is visited from several steps).
     std::vector<Unit> units;
+    // The pane lines and diagnostic prefixes that steps refer to.
     std::vector<std::string> lines;
+    // The walk in order, story after story.
     std::vector<Step> steps;
     std::vector<Story> stories;
+    // The paragraphs whose runs a pass reads, in the walk's order.
     std::vector<Paragraph> paragraphs;
 };
 
