@@ -493,10 +493,11 @@ TEST(BatchOptions, AllPartsWritesTheChangedPartsAndRefusesAHeaderItCannotRead)
         again.excel = broken.file("数据.xlsx");
         write_workbook(again.excel, {{"哦名称哦"}, {"李四"}});
         EXPECT_EQ(run_batch(again), !all) << again.pane;
-        if (all)
+        if (all) {
             EXPECT_TRUE(again.lines().back().starts_with("运行出错：Word 模板无法使用：Word 文档已损坏：" + again.word +
                                                          "（word/header1.xml 不是有效的 XML，第 "))
                 << again.lines().back();
+        }
     }
 }
 

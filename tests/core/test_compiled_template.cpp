@@ -79,8 +79,9 @@ TEST(CompiledTemplate, GivesWhatCheckAndChangeGivesOnAFreshCopy)
     for (const Options& options : every_option_set()) {
         for (const std::string& path : templates) {
             office::DocxDocument document = office::DocxDocument::open(path);
-            if (options.all_parts)
+            if (options.all_parts) {
                 ASSERT_TRUE(document.load_text_parts().empty()) << path;
+            }
             const std::string what = path + " " + describe(options);
             for (const replace_dict& row : rows) {
                 const CompiledTemplate compiled(document, row, options);
@@ -92,16 +93,18 @@ TEST(CompiledTemplate, GivesWhatCheckAndChangeGivesOnAFreshCopy)
                 office::DocxDocument copy = document.clone();
                 check_and_change(plain, copy, row, options);
                 EXPECT_EQ(rendered.main, copy.document_xml()) << what;
-                if (path == split && row.find("哦名称哦") && *row.find("哦名称哦") == "李四")
+                if (path == split && row.find("哦名称哦") && *row.find("哦名称哦") == "李四") {
                     EXPECT_EQ(rendered.main.find("尊敬的李四") != std::string::npos, options.join_split_keys) << what;
+                }
                 std::vector<std::pair<std::string, std::string>> others(
                     rendered.others.begin(), rendered.others.begin() + static_cast<long>(rendered.other_count));
                 std::vector<std::pair<std::string, std::string>> changed;
                 for (const std::string& name : copy.changed_parts())
                     changed.emplace_back(name, copy.part_xml(name));
                 EXPECT_EQ(others, changed) << what;
-                if (path == parts && options.all_parts && row.find("哦名称哦"))
+                if (path == parts && options.all_parts && row.find("哦名称哦")) {
                     EXPECT_FALSE(others.empty()) << what;
+                }
                 EXPECT_EQ(fast.pane, plain.pane) << what;
                 EXPECT_EQ(fast.diagnostics, plain.diagnostics) << what;
                 // Rendering leaves the template as it was: the next row starts from it unchanged.
