@@ -64,7 +64,8 @@ std::string row_line(const replace_dict& row)
 
 // A value that XML cannot carry would make a document no word processor opens; one that is
 // never written into the document (its key is not replaced anywhere) does no harm.
-void check_storable(const office::DocxDocument& word_template, const replace_dict& row, std::size_t k)
+void check_storable(const office::DocxDocument& word_template, const replace_dict& row, const Options& options,
+                    std::size_t k)
 {
     // Found only once a row holds such a value: rare, and it costs a substitution.
     std::optional<std::vector<char>> written;
@@ -75,7 +76,7 @@ void check_storable(const office::DocxDocument& word_template, const replace_dic
         if (at == std::string::npos)
             continue;
         if (!written)
-            written = keys_replaced(word_template, row);
+            written = keys_replaced(word_template, row, options);
         if (!(*written)[i - 1])
             continue;
         const auto byte = static_cast<unsigned char>(value[at]);
@@ -83,6 +84,15 @@ void check_storable(const office::DocxDocument& word_template, const replace_dic
         throw Failure(sheet_row(k) + "“" + key + "”列的值含有" + what +
                       "，无法写入 Word 文档；请在 Excel 中删除这个字符后重试");
     }
+}
+
+// The header, footer and note parts of the template, which a batch that replaces keys there
+// must be able to read.
+void load_text_parts(office::DocxDocument& word_template)
+{
+    const std::vector<std::string> problems = word_template.load_text_parts();
+    if (!problems.empty())
+        throw Failure("Word 模板无法使用：Word 文档已损坏：" + word_template.path() + "（" + problems.front() + "）");
 }
 
 office::DocxDocument open_template(const std::string& word_folder)
@@ -217,7 +227,7 @@ void make_row(Job& job, const Batch& batch) noexcept
         if (batch.template_error)
             std::rethrow_exception(batch.template_error);
         const office::DocxDocument& word_template = *batch.word_template;
-        check_storable(word_template, *job.row, job.k);
+        check_storable(word_template, *job.row, batch.options, job.k);
         // The hints come with the first row, after its checks, so that a bad row is reported
         // alone.
         if (job.k == 1) {
@@ -225,19 +235,29 @@ void make_row(Job& job, const Batch& batch) noexcept
                 show_info(job.log, hint);
             job.hinted = true;
         }
-        // Each thread keeps its main-part buffer from row to row: no fresh memory per document.
-        thread_local std::string xml;
+        // Each thread keeps its part buffers from row to row: no fresh memory per document.
+        thread_local RenderedParts rendered;
         if (batch.compiled && batch.compiled->fits(*job.row)) {
-            batch.compiled->render(job.log, *job.row, xml);
+            batch.compiled->render(job.log, *job.row, rendered);
         } else {
             office::DocxDocument document = word_template.clone();
-            check_and_change(job.log, document, *job.row);
-            xml = document.document_xml();
+            check_and_change(job.log, document, *job.row, batch.options);
+            rendered.main = document.document_xml();
+            rendered.other_count = 0;
+            for (const std::string& name : document.changed_parts()) {
+                if (rendered.others.size() <= rendered.other_count)
+                    rendered.others.emplace_back();
+                rendered.others[rendered.other_count++] = {name, document.part_xml(name)};
+            }
         }
         if (batch.combined)
-            batch.combined->prepare(xml, *job.row, job.k, job.combined_body);
+            batch.combined->prepare(rendered.main, *job.row, job.k, job.combined_body);
+        thread_local std::vector<office::PartXml> others;
+        others.clear();
+        for (std::size_t i = 0; i < rendered.other_count; ++i)
+            others.push_back({rendered.others[i].first, rendered.others[i].second});
         try {
-            word_template.package_with(xml, job.package);
+            word_template.package_with(rendered.main, others, job.package);
         } catch (const Failure& e) {
             throw Failure("无法保存文件：" + job.new_word + "（" + e.what() + "）");
         }
@@ -304,12 +324,16 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
 
     try {
         batch.word_template.emplace(opening.get());
+        // The other parts are read once, here, when they are to be replaced too.
+        if (options.all_parts)
+            load_text_parts(*batch.word_template);
     } catch (...) {
+        batch.word_template.reset();
         batch.template_error = std::current_exception();
     }
     if (batch.word_template && !table.empty()) {
-        batch.compiled.emplace(*batch.word_template, table.front());
-        batch.hints = template_hints(*batch.word_template, table.front());
+        batch.compiled.emplace(*batch.word_template, table.front(), options);
+        batch.hints = template_hints(*batch.word_template, table.front(), options);
     }
     if (!table.empty() && table.front().find(name_key)) {
         std::vector<std::string_view> values;

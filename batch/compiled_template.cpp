@@ -1,6 +1,7 @@
-// The fast path of check_and_change for a batch: a row rewrites only the runs and cells of the
-// template that hold a key (the slots), and prints each one that changed as text, from a form
-// taken once per template from what the document layer prints, without touching a tree.
+// The fast path of check_and_change for a batch: a row rewrites only the units of the template
+// that hold a key (the slots: runs, runs joined, cells), and prints each one that changed as
+// text, from a form taken once per template from what the document layer prints, without
+// touching a tree. The steps and lines come from text_places, which the tree pass walks too.
 //
 // A slot's form is cut from the document layer's own print of a copy of the slot whose text was
 // set to a marker; then a probe text holding what prints specially (the escaped characters,
@@ -8,32 +9,27 @@
 // from the form's pieces and must equal what the document layer prints for a copy given that
 // text. A slot whose pieces do not give it back has no form, and the template's rows then go
 // through check_and_change on a copy of the tree. The document fuzzer (the "document" target in
-// fuzz/targets.cpp) makes a plan for each input that opens as a document and, where the plan
-// fits its row, checks that the main part rendered here equals the one check_and_change gives
-// on the tree; the tests (test_compiled_template.cpp) compare the pane lines and diagnostics too.
+// fuzz/targets.cpp) makes a plan for each input that opens as a document, under each option,
+// and, where the plan fits its row, checks that the parts rendered here equal the ones
+// check_and_change gives on the tree; the tests (test_compiled_template.cpp) compare the pane
+// lines and diagnostics too.
 
 #include "batch/compiled_template.h"
 
 #include "batch/key_loop.h"
 #include "batch/show_info.h"
+#include "batch/split_runs.h"
 #include "batch/substitution.h"
+#include "batch/text_places.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace vandrel {
 
 namespace {
-
-bool holds_a_key(std::string_view text, const replace_dict& row)
-{
-    for (const auto& item : row)
-        if (key_occurs(text, item.first))
-            return true;
-    return false;
-}
 
 // How a slot prints once its text was set, taken from what the document layer itself prints for
 // a copy of it, so that a row is rendered as text without touching a tree: the slot's start and
@@ -42,7 +38,8 @@ struct SlotForm {
     std::string original_text;
     // Per key of the plan, whether original_text holds it.
     std::vector<char> holds;
-    std::string original_xml;
+    // Per node cut out for the slot, its print as the template has it.
+    std::vector<std::string> original_xml;
     // The slot with its text set to "".
     std::string empty_xml;
     std::string head, tail;
@@ -99,24 +96,48 @@ void print_slot(const SlotForm& form, std::string_view text, std::string& out)
     out += form.tail;
 }
 
-// The form of slot (a run, or a cell when is_cell), or nothing when what the document layer
-// prints does not split as expected; such a template is rendered through the tree.
-std::optional<SlotForm> slot_form(const office::DocxDocument& document, pugi::xml_node slot, bool is_cell)
+// The nodes a unit's print stands in for: the cell, the run, or the runs to join with the
+// marks between them (what else stands between them stays where it is).
+std::vector<pugi::xml_node> cut_nodes(const TextPlaces::Unit& unit)
+{
+    if (unit.kind != TextPlaces::Unit::Kind::runs)
+        return unit.nodes;
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node n = unit.nodes.front(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element)
+            out.push_back(n);
+        if (n == unit.nodes.back())
+            break;
+    }
+    return out;
+}
+
+// The form of a unit, or nothing when what the document layer prints does not split as
+// expected; such a template is rendered through the tree.
+std::optional<SlotForm> slot_form(const office::DocxDocument& document, const TextPlaces::Unit& unit)
 {
     SlotForm form;
-    form.original_text = is_cell ? document.cell_text(slot) : document.run_text(slot);
-    office::DocxDocument::append_xml(slot, form.original_xml);
+    form.original_text = unit_text(document, unit);
+    const std::vector<pugi::xml_node> nodes = cut_nodes(unit);
+    for (const pugi::xml_node node : nodes)
+        office::DocxDocument::append_xml(node, form.original_xml.emplace_back());
     if (has_control_character(form.original_text))
         return std::nullopt;
     const auto printed = [&](std::string_view text) {
         pugi::xml_document scratch;
-        const pugi::xml_node copy = scratch.append_copy(slot);
-        if (is_cell)
-            document.set_cell_text(copy, text);
-        else
-            document.set_run_text(copy, text);
+        pugi::xml_node holder = scratch.append_child("holder");
+        TextPlaces::Unit copy = unit;
+        copy.nodes.clear();
+        // Only the runs of a unit join: the marks between them are not among its nodes.
+        for (const pugi::xml_node node : nodes) {
+            const pugi::xml_node mine = holder.append_copy(node);
+            if (std::string_view(node.name()) == unit.nodes.front().name())
+                copy.nodes.push_back(mine);
+        }
+        set_unit_text(document, copy, text);
         std::string out;
-        office::DocxDocument::append_xml(copy, out);
+        for (pugi::xml_node c = holder.first_child(); c; c = c.next_sibling())
+            office::DocxDocument::append_xml(c, out);
         return out;
     };
     constexpr std::string_view mark = "vandrel-slot-mark";
@@ -153,93 +174,127 @@ std::optional<SlotForm> slot_form(const office::DocxDocument& document, pugi::xm
 
 } // namespace
 
-// What a row does is fixed by the template and the keys, except inside the pieces that hold a
+// What a row does is fixed by the template and the keys, except inside the units that hold a
 // key (the slots): the plan lists the pane lines to give and where the slots are met.
 struct CompiledTemplate::Plan {
     std::vector<std::string> keys;
-    // Runs and cells that hold a key, in document order, as the template has them.
-    std::vector<pugi::xml_node> slots;
-    // Their printed forms, one per slot, or none when the tree has to do the work.
+    std::vector<std::string> lines;
+    // The printed forms of the slots, or none when the tree has to do the work.
     std::vector<SlotForm> forms;
-    // The main part around the slots: pieces[0], slot 0, pieces[1], ...
-    std::vector<std::string> pieces;
-    struct Paragraph {
-        std::size_t runs = 0;
-        // Its pane and diagnostic prefixes, made once.
-        std::string progress;
-        std::string done;
-        // (run index, slot), by run index.
-        std::vector<std::pair<std::size_t, std::size_t>> slot_runs;
+    struct Visit {
+        // Indices into lines (pane: or none) and forms (slot: or none).
+        std::size_t pane;
+        std::size_t slot;
+        std::size_t done;
     };
-    std::vector<Paragraph> paragraphs;
-    // Per table, the slot of each cell entry visit that meets a slot, in visiting order.
-    std::vector<std::vector<std::size_t>> table_visits;
-    std::vector<std::string> table_progress;
-    std::vector<std::string> table_done;
+    // The steps of the walk that show a line or meet a slot, in order.
+    std::vector<Visit> visits;
+    std::size_t slot_count = 0;
+    // One part written anew: around its cut nodes, pieces[0], node 0, pieces[1], ...
+    struct Part {
+        std::string name;
+        std::vector<std::string> pieces;
+        // Per cut node, its slot and its place among the slot's cut nodes.
+        std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    };
+    // The main part first, then the text parts that hold a slot, in the package's order.
+    std::vector<Part> parts;
+    bool cut = true;
 };
 
-CompiledTemplate::CompiledTemplate(const office::DocxDocument& document, const replace_dict& row)
+namespace {
+
+// nodes (none inside another) in the order they stand in the tree under root.
+std::vector<pugi::xml_node> in_document_order(pugi::xml_node root, const std::vector<pugi::xml_node>& nodes)
+{
+    std::unordered_map<pugi::xml_node, char, office::NodeHash> wanted;
+    for (const pugi::xml_node node : nodes)
+        wanted.emplace(node, 0);
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node n = root; n && out.size() < nodes.size();) {
+        if (wanted.count(n)) {
+            out.push_back(n);
+        } else if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+    return out;
+}
+
+} // namespace
+
+CompiledTemplate::CompiledTemplate(const office::DocxDocument& document, const replace_dict& row, const Options& options)
     : plan_(std::make_unique<Plan>())
 {
     Plan& plan = *plan_;
     for (const auto& item : row)
         plan.keys.push_back(item.first);
+    const TextPlaces places = text_places(document, row, options);
+    plan.lines = places.lines;
+    const std::vector<char> keyed = keyed_units(document, places, row);
 
-    std::unordered_map<pugi::xml_node, std::size_t, office::NodeHash> slot_of;
-    // Slots are numbered in document order: body paragraphs and tables interleave.
-    std::vector<bool> is_cell;
-    const auto add_slot = [&](pugi::xml_node node, bool cell) {
-        slot_of.emplace(node, plan.slots.size());
-        plan.slots.push_back(node);
-        is_cell.push_back(cell);
-        return plan.slots.size() - 1;
-    };
-    const std::vector<pugi::xml_node> paragraphs = document.paragraphs();
-    const std::vector<pugi::xml_node> tables = document.tables();
-    std::size_t p = 0;
-    std::size_t t = 0;
-    std::vector<std::vector<std::vector<pugi::xml_node>>> entries_of(tables.size());
-    for (pugi::xml_node block = document.body().first_child(); block; block = block.next_sibling()) {
-        if (p < paragraphs.size() && block == paragraphs[p]) {
-            Plan::Paragraph& para = plan.paragraphs.emplace_back();
-            const std::vector<pugi::xml_node> runs = document.runs(block);
-            para.runs = runs.size();
-            para.progress = paragraph_progress(plan.paragraphs.size());
-            para.done = paragraph_done(plan.paragraphs.size());
-            for (std::size_t i = 0; i < runs.size(); ++i)
-                if (holds_a_key(document.run_text(runs[i]), row))
-                    para.slot_runs.emplace_back(i, add_slot(runs[i], false));
-            ++p;
-        } else if (t < tables.size() && block == tables[t]) {
-            // The cells met as entries that hold a key, taken in the order they stand.
-            entries_of[t] = document.cell_entries(block);
-            std::unordered_set<pugi::xml_node, office::NodeHash> keyed;
-            for (const auto& entries : entries_of[t])
-                for (pugi::xml_node cell : entries)
-                    if (!keyed.count(cell) && holds_a_key(document.cell_text(cell), row))
-                        keyed.insert(cell);
-            for (pugi::xml_node tr = block.first_child(); tr; tr = tr.next_sibling())
-                for (pugi::xml_node tc = tr.first_child(); tc; tc = tc.next_sibling())
-                    if (keyed.count(tc))
-                        add_slot(tc, true);
-            ++t;
+    // Slots are numbered as the walk meets them; the steps of stories inside a slot are gone in
+    // every row.
+    std::unordered_map<std::size_t, std::size_t> slot_of;
+    std::vector<std::size_t> slot_units;
+    for (std::size_t s = 0; s < places.stories.size(); ++s) {
+        if (!story_walked(places, s, keyed))
+            continue;
+        for (std::size_t i = places.stories[s].first_step; i < places.stories[s].end_step; ++i) {
+            const TextPlaces::Step& step = places.steps[i];
+            std::size_t slot = TextPlaces::Step::none;
+            if (step.unit != TextPlaces::Step::none && keyed[step.unit]) {
+                const auto [it, added] = slot_of.emplace(step.unit, slot_units.size());
+                if (added)
+                    slot_units.push_back(step.unit);
+                slot = it->second;
+            }
+            if (step.pane != TextPlaces::Step::none || slot != TextPlaces::Step::none)
+                plan.visits.push_back({step.pane, slot, step.done});
         }
     }
-    for (const auto& table_entries : entries_of) {
-        plan.table_progress.push_back(table_progress(plan.table_visits.size() + 1));
-        plan.table_done.push_back(table_done(plan.table_visits.size() + 1));
-        std::vector<std::size_t>& visits = plan.table_visits.emplace_back();
-        for (const auto& entries : table_entries)
-            for (pugi::xml_node cell : entries)
-                if (const auto it = slot_of.find(cell); it != slot_of.end())
-                    visits.push_back(it->second);
+
+    // The parts, each cut around the nodes of its slots.
+    const std::string& main_prefix = document.word_prefix(document.body());
+    for (std::size_t part = 0; part < places.parts.size(); ++part) {
+        std::vector<pugi::xml_node> nodes;
+        std::unordered_map<pugi::xml_node, std::pair<std::size_t, std::size_t>, office::NodeHash> cut_of;
+        for (std::size_t slot = 0; slot < slot_units.size(); ++slot) {
+            const TextPlaces::Unit& unit = places.units[slot_units[slot]];
+            if (unit.part != part)
+                continue;
+            const std::vector<pugi::xml_node> cuts = cut_nodes(unit);
+            for (std::size_t c = 0; c < cuts.size(); ++c) {
+                nodes.push_back(cuts[c]);
+                cut_of.emplace(cuts[c], std::pair(slot, c));
+            }
+        }
+        if (part != 0 && nodes.empty())
+            continue;
+        Plan::Part& out = plan.parts.emplace_back();
+        out.name = places.parts[part];
+        const pugi::xml_node root = part == 0 ? document.body().root() : document.part_root(out.name).root();
+        const std::vector<pugi::xml_node> ordered = in_document_order(root, nodes);
+        for (const pugi::xml_node node : ordered)
+            out.cuts.push_back(cut_of.at(node));
+        // A slot inside another, or a part whose tree the forms cannot stand for (another
+        // prefix than the main part's), leaves the plan unusable.
+        if (ordered.size() != nodes.size() || document.word_prefix(root.first_child()) != main_prefix)
+            plan.cut = false;
+        else
+            out.pieces = part == 0 ? document.document_xml_around(ordered) : document.part_xml_around(out.name, ordered);
+        if (out.pieces.size() != ordered.size() + 1)
+            plan.cut = false;
     }
-    // A slot the walk over rows and cells did not meet (a cell not standing directly in its
-    // row) leaves the plan unusable.
-    if (slot_of.size() == plan.slots.size() && p == paragraphs.size() && t == tables.size())
-        plan.pieces = document.document_xml_around(plan.slots);
-    for (std::size_t i = 0; i < plan.slots.size(); ++i) {
-        std::optional<SlotForm> form = slot_form(document, plan.slots[i], is_cell[i]);
+
+    for (const std::size_t unit : slot_units) {
+        std::optional<SlotForm> form = slot_form(document, places.units[unit]);
         if (!form) {
             plan.forms.clear();
             break;
@@ -248,6 +303,7 @@ CompiledTemplate::CompiledTemplate(const office::DocxDocument& document, const r
             form->holds.push_back(key_occurs(form->original_text, key) ? 1 : 0);
         plan.forms.push_back(std::move(*form));
     }
+    plan.slot_count = slot_units.size();
 }
 
 CompiledTemplate::~CompiledTemplate() = default;
@@ -255,7 +311,7 @@ CompiledTemplate::~CompiledTemplate() = default;
 bool CompiledTemplate::fits(const replace_dict& row) const
 {
     const Plan& plan = *plan_;
-    if (plan.pieces.size() != plan.slots.size() + 1 || !renders_as_text() || row.size() != plan.keys.size())
+    if (!plan.cut || !renders_as_text() || row.size() != plan.keys.size())
         return false;
     std::size_t i = 0;
     for (const auto& item : row)
@@ -266,12 +322,12 @@ bool CompiledTemplate::fits(const replace_dict& row) const
 
 bool CompiledTemplate::renders_as_text() const
 {
-    return !plan_->forms.empty() || plan_->slots.empty();
+    return plan_->forms.size() == plan_->slot_count;
 }
 
 // The slots' texts go through the key loop of check_and_change, and each slot that changed is
 // printed from its form: no tree is touched.
-void CompiledTemplate::render(Ui& ui, const replace_dict& row, std::string& xml) const
+void CompiledTemplate::render(Ui& ui, const replace_dict& row, RenderedParts& out) const
 {
     const Plan& plan = *plan_;
     struct Slot {
@@ -284,36 +340,45 @@ void CompiledTemplate::render(Ui& ui, const replace_dict& row, std::string& xml)
         slots[i].text = plan.forms[i].original_text;
         slots[i].changed = false;
     }
-    for (const Plan::Paragraph& para : plan.paragraphs) {
-        auto next = para.slot_runs.begin();
-        for (std::size_t i = 0; i < para.runs; ++i) {
-            show_info(ui, para.progress);
-            if (next != para.slot_runs.end() && next->first == i) {
-                Slot& slot = slots[next->second];
-                slot.changed |= change_text(ui, slot.text, row, para.done,
-                                            slot.changed ? nullptr : &plan.forms[next->second].holds);
-                ++next;
-            }
-        }
-    }
-    for (std::size_t n = 0; n < plan.table_visits.size(); ++n) {
-        show_info(ui, plan.table_progress[n]);
-        for (std::size_t visit : plan.table_visits[n]) {
-            Slot& slot = slots[visit];
-            slot.changed |= change_text(ui, slot.text, row, plan.table_done[n],
-                                        slot.changed ? nullptr : &plan.forms[visit].holds);
-        }
+    for (const Plan::Visit& visit : plan.visits) {
+        if (visit.pane != TextPlaces::Step::none)
+            show_info(ui, plan.lines[visit.pane]);
+        if (visit.slot == TextPlaces::Step::none)
+            continue;
+        Slot& slot = slots[visit.slot];
+        slot.changed |= change_text(ui, slot.text, row, plan.lines[visit.done],
+                                    slot.changed ? nullptr : &plan.forms[visit.slot].holds);
     }
 
-    xml.clear();
-    xml += plan.pieces[0];
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (slots[i].changed)
-            print_slot(plan.forms[i], slots[i].text, xml);
-        else
-            xml += plan.forms[i].original_xml;
-        xml += plan.pieces[i + 1];
+    out.other_count = 0;
+    for (std::size_t p = 0; p < plan.parts.size(); ++p) {
+        const Plan::Part& part = plan.parts[p];
+        std::string* xml = &out.main;
+        if (p != 0) {
+            if (out.others.size() <= out.other_count)
+                out.others.emplace_back();
+            auto& [name, text] = out.others[out.other_count++];
+            name = part.name;
+            xml = &text;
+        }
+        xml->clear();
+        *xml += part.pieces[0];
+        for (std::size_t i = 0; i < part.cuts.size(); ++i) {
+            const auto [s, c] = part.cuts[i];
+            if (!slots[s].changed)
+                *xml += plan.forms[s].original_xml[c];
+            else if (c == 0)
+                print_slot(plan.forms[s], slots[s].text, *xml);
+            *xml += part.pieces[i + 1];
+        }
     }
+}
+
+void CompiledTemplate::render(Ui& ui, const replace_dict& row, std::string& xml) const
+{
+    thread_local RenderedParts parts;
+    render(ui, row, parts);
+    xml.swap(parts.main);
 }
 
 } // namespace vandrel

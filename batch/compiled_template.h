@@ -1,32 +1,48 @@
 #pragma once
 
+#include "batch/options.h"
 #include "batch/replace_dict.h"
 #include "batch/ui.h"
 #include "office/docx_document.h"
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vandrel {
 
-// check_and_change made ready once for one template and one row's keys, for a batch: the runs
-// and cells that hold none of the keys are the same in every row, so a row rewrites only the
-// others and writes the main part around them. Each row gives exactly the pane lines,
-// diagnostics and main part that check_and_change on a fresh copy of the template gives.
-// The template must outlive it; render may run on several threads at once.
+// The parts a row writes anew: the main part, and the text parts whose text it changes.
+struct RenderedParts {
+    // The main part's XML.
+    std::string main;
+    // (part name, XML), in the package's order; the memory of earlier rows is reused.
+    std::vector<std::pair<std::string, std::string>> others;
+    // How many entries of others this row wrote.
+    std::size_t other_count = 0;
+};
+
+// check_and_change made ready once for one template, one row's keys and the options, for a
+// batch: the units that hold none of the keys are the same in every row, so a row rewrites only
+// the others and writes each part that holds one around them. Each row gives exactly the pane
+// lines, diagnostics and parts that check_and_change on a fresh copy of the template gives.
+// The template (with its text parts loaded, for all_parts) must outlive it; render may run on
+// several threads at once.
 class CompiledTemplate {
 public:
-    CompiledTemplate(const office::DocxDocument& document, const replace_dict& row);
+    CompiledTemplate(const office::DocxDocument& document, const replace_dict& row, const Options& options = {});
     ~CompiledTemplate();
     CompiledTemplate(const CompiledTemplate&) = delete;
     CompiledTemplate& operator=(const CompiledTemplate&) = delete;
 
-    // Whether row can be rendered here: the main part could be cut, every keyed run and cell has
-    // a printed form, and row has the keys it was made for, in the same order.
+    // Whether row can be rendered here: every part could be cut, every keyed unit has a printed
+    // form, and row has the keys it was made for, in the same order.
     bool fits(const replace_dict& row) const;
-    // The main part for row, with progress and diagnostics to ui as check_and_change gives them.
+    // The parts for row, with progress and diagnostics to ui as check_and_change gives them.
+    void render(Ui& ui, const replace_dict& row, RenderedParts& out) const;
+    // The main part alone, for a template whose keys are all in it.
     void render(Ui& ui, const replace_dict& row, std::string& xml) const;
-    // Whether every keyed run and cell has a printed form (without one, no row fits and rows go
+    // Whether every keyed unit has a printed form (without one, no row fits and rows go
     // through check_and_change on a copy of the template).
     bool renders_as_text() const;
 

@@ -1,8 +1,8 @@
 #include "batch/hints.h"
 
 #include "batch/output_name.h"
-#include "office/failure.h"
-#include "office/opc_relationships.h"
+#include "batch/split_runs.h"
+#include "batch/text_places.h"
 #include "office/text.h"
 
 #include <array>
@@ -94,29 +94,35 @@ pugi::xml_node paragraph_of(const Names& w, pugi::xml_node node)
 
 // Texts gathered per paragraph and place, in document order.
 struct Texts {
+    // Where a text stands (nothing where it is replaced), and whether all_parts would reach it.
+    struct Where {
+        std::optional<Place> place;
+        bool reachable = false;
+    };
     struct Piece {
         std::optional<Place> place;
+        bool reachable = false;
         std::string text;
     };
     std::vector<Piece> pieces;
     std::unordered_map<pugi::xml_node, std::vector<std::size_t>, office::NodeHash> of_paragraph;
 
-    void add(pugi::xml_node paragraph, std::optional<Place> place, std::string_view text)
+    void add(pugi::xml_node paragraph, const Where& where, std::string_view text)
     {
         std::vector<std::size_t>& mine = of_paragraph[paragraph];
         for (const std::size_t i : mine) {
-            if (pieces[i].place == place) {
+            if (pieces[i].place == where.place && pieces[i].reachable == where.reachable) {
                 pieces[i].text.append(text);
                 return;
             }
         }
         mine.push_back(pieces.size());
-        pieces.push_back({place, std::string(text)});
+        pieces.push_back({where.place, where.reachable, std::string(text)});
     }
 };
 
 // Every text of the runs under root, grouped by paragraph; place(text element) says where
-// each one stands (nothing where it is replaced).
+// each one stands.
 template <typename PlaceOf>
 Texts gather(const Names& w, pugi::xml_node root, const PlaceOf& place)
 {
@@ -138,8 +144,8 @@ Texts gather(const Names& w, pugi::xml_node root, const PlaceOf& place)
     return std::move(walker.texts);
 }
 
-// Where a text element of the main part stands: nothing in a run that substitution reads (a
-// run of a body paragraph, or of a paragraph of a top-level table's cell), else the place.
+// Where a text element of the main part stands, when substitution reads only the body: nothing
+// in a run of a body paragraph or of a paragraph of a top-level table's cell, else the place.
 std::optional<Place> main_place(const Names& w, pugi::xml_node body, pugi::xml_node text)
 {
     const pugi::xml_node run = text.parent();
@@ -179,144 +185,100 @@ std::optional<Place> main_place(const Names& w, pugi::xml_node body, pugi::xml_n
     return markup.value_or(other_markup);
 }
 
-// The parts beside the main part that hold text, with the place each is: those the main part's
-// relationships name, or (without relationships) those named as Word names them.
-std::vector<std::pair<std::string, Place>> other_parts(const office::DocxDocument& document)
+// Where a text element stands that the walk does not read, with every option on: the first
+// field or tracked change above it, else other markup.
+Place unread_place(const Names& w, pugi::xml_node root, pugi::xml_node text)
 {
-    const std::vector<std::string> names = document.part_names();
-    const std::unordered_set<std::string> present(names.begin(), names.end());
-    const auto place_of_kind = [](std::string_view kind) -> std::optional<Place> {
-        if (kind == "header")
-            return header;
-        if (kind == "footer")
-            return footer;
-        if (kind == "footnotes")
-            return footnote;
-        if (kind == "endnotes")
-            return endnote;
-        if (kind == "comments")
-            return comment;
-        return std::nullopt;
-    };
-    std::vector<std::pair<std::string, Place>> out;
-    const std::string rels = office::relationships_part(document.main_part());
-    if (present.count(rels)) {
-        pugi::xml_document xml;
-        try {
-            const std::string bytes = document.part(rels);
-            if (!xml.load_buffer(bytes.data(), bytes.size()))
-                return out;
-        } catch (const Failure&) {
-            return out;
-        }
-        std::unordered_set<std::string> seen;
-        for (office::Relationship& r : office::relationships_in(xml.document_element(), document.main_part())) {
-            const std::optional<Place> place = place_of_kind(r.kind);
-            if (place && !r.external && present.count(r.target) && seen.insert(r.target).second)
-                out.emplace_back(std::move(r.target), *place);
-        }
-        return out;
+    for (pugi::xml_node a = text.parent(); a && a != root; a = a.parent()) {
+        const std::string_view name = w.local(a);
+        if (name == "fldSimple")
+            return field;
+        if (name == "ins" || name == "moveTo" || name == "moveFrom")
+            return revision;
     }
-    for (const std::string& name : names) {
-        if (!name.ends_with(".xml"))
+    return other_markup;
+}
+
+// Where a key in a text part stands, as the hints name it.
+Place place_of_part(office::PartKind kind)
+{
+    switch (kind) {
+    case office::PartKind::header:
+        return header;
+    case office::PartKind::footer:
+        return footer;
+    case office::PartKind::footnotes:
+        return footnote;
+    case office::PartKind::endnotes:
+        return endnote;
+    case office::PartKind::comments:
+        break;
+    }
+    return comment;
+}
+
+// The runs whose text the walk reads: those of its run units and the cells' own runs.
+std::unordered_set<pugi::xml_node, office::NodeHash> read_runs(const office::DocxDocument& document,
+                                                              const TextPlaces& places)
+{
+    std::unordered_set<pugi::xml_node, office::NodeHash> out;
+    for (const TextPlaces::Unit& unit : places.units) {
+        if (unit.kind != TextPlaces::Unit::Kind::cell) {
+            out.insert(unit.nodes.begin(), unit.nodes.end());
             continue;
-        if (name.starts_with("word/header"))
-            out.emplace_back(name, header);
-        else if (name.starts_with("word/footer"))
-            out.emplace_back(name, footer);
-        else if (name == "word/footnotes.xml")
-            out.emplace_back(name, footnote);
-        else if (name == "word/endnotes.xml")
-            out.emplace_back(name, endnote);
-        else if (name == "word/comments.xml")
-            out.emplace_back(name, comment);
+        }
+        const WordElements w{document.word_prefix(unit.nodes.front())};
+        for (pugi::xml_node p = unit.nodes.front().first_child(); p; p = p.next_sibling())
+            if (w.is(p, "p"))
+                for (const pugi::xml_node run : document.runs(p))
+                    out.insert(run);
     }
     return out;
 }
 
-// A run's properties without Word's revision ids: the same text typed at two sittings differs
-// only in those.
-std::string plain_properties(const Names& w, pugi::xml_node run)
+// The hint for key, which paragraph m of place ("" for the body) holds only across runs.
+std::string split_hint(const std::string& place, std::size_t m, const std::string& key, const Options& options,
+                       bool while_editing, bool joinable, bool format)
 {
-    std::string out;
-    for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
-        if (!w.is(c, "rPr"))
-            continue;
-        pugi::xml_document copy;
-        pugi::xml_node properties = copy.append_copy(c);
-        struct Strip : pugi::xml_tree_walker {
-            bool for_each(pugi::xml_node& node) override
-            {
-                for (pugi::xml_attribute a = node.first_attribute(); a;) {
-                    const pugi::xml_attribute next = a.next_attribute();
-                    const std::string_view name = a.name();
-                    const std::size_t colon = name.find(':');
-                    if (name.substr(colon == std::string_view::npos ? 0 : colon + 1).starts_with("rsid"))
-                        node.remove_attribute(a);
-                    a = next;
-                }
-                return true;
-            }
-        } strip;
-        properties.traverse(strip);
-        for (pugi::xml_node d = properties.first_child(); d; d = d.next_sibling())
-            office::DocxDocument::append_xml(d, out);
+    const std::string head = "提示：" + place + "第 " + decimal(m) + " 段中的“" + key + "”不会被替换：";
+    if (options.join_split_keys) {
+        if (format)
+            return head + "打开了“识别被拆开的字段”，但它的字符分在了格式不同的几段文字里（字体、颜色或语言不同），"
+                          "不能合在一起；请在 Word 中把整个关键字设成同一格式";
+        return head + "它的字符之间夹着图片、域、分页符或其他不是文字的内容，不能合在一起；"
+                      "请删掉这个关键字后一次输入完整（或以纯文本粘贴进来）";
     }
-    return out;
-}
-
-// Whether the runs first to last of a paragraph differ only in Word's editing marks: the same
-// properties but for revision ids, and nothing between them but spelling and grammar marks
-// and bookmarks.
-bool split_while_editing(const Names& w, pugi::xml_node first, pugi::xml_node last)
-{
-    const std::string properties = plain_properties(w, first);
-    for (pugi::xml_node n = first.next_sibling(); n; n = n.next_sibling()) {
-        if (n.type() != pugi::node_element)
-            continue;
-        const std::string_view name = w.local(n);
-        if (name == "r") {
-            if (plain_properties(w, n) != properties)
-                return false;
-        } else if (name != "proofErr" && name != "bookmarkStart" && name != "bookmarkEnd") {
-            return false;
-        }
-        if (n == last)
-            return true;
-    }
-    return false;
-}
-
-// The hint for key, which body paragraph m holds only across runs.
-std::string split_hint(std::size_t m, const std::string& key, bool while_editing)
-{
-    const std::string head = "提示：第 " + decimal(m) + " 段中的“" + key + "”不会被替换：";
     if (while_editing)
         return head +
                "Word 在编辑时把它的字符分成了几段（不是因为格式不同），"
-               "请删掉这个关键字后一次输入完整（或以纯文本粘贴进来）";
+               "请删掉这个关键字后一次输入完整（或以纯文本粘贴进来）" +
+               (joinable ? "；也" + option_advice(&Options::join_split_keys) : "");
     return head +
            "它的字符分在了格式不同的几段文字里（字体、颜色或语言不同），"
            "请把整个关键字设成同一格式（见说明文档注意第8条）";
 }
 
-// The split hints of the body paragraphs, paragraph by paragraph.
-void add_split_hints(const office::DocxDocument& document, const Names& w, const replace_dict& header,
-                     std::vector<std::string>& hints)
+// The split hints of the paragraphs the walk reads, paragraph by paragraph.
+void add_split_hints(const office::DocxDocument& document, const TextPlaces& places, const std::vector<char>& keyed,
+                     const replace_dict& header, const Options& options, std::vector<std::string>& hints)
 {
-    std::size_t m = 0;
-    for (const pugi::xml_node paragraph : document.paragraphs()) {
-        ++m;
-        const std::vector<pugi::xml_node> runs = document.runs(paragraph);
+    for (const TextPlaces::Paragraph& paragraph : places.paragraphs) {
+        if (!story_walked(places, paragraph.story, keyed))
+            continue;
         std::vector<std::string> texts;
-        // Where each run's text ends in the joined text.
+        // The runs in order, and where each run's text ends in the joined text.
+        std::vector<pugi::xml_node> runs;
         std::vector<std::size_t> ends;
         std::string joined;
-        for (const pugi::xml_node run : runs) {
-            texts.push_back(document.run_text(run));
-            joined += texts.back();
-            ends.push_back(joined.size());
+        for (const std::size_t u : paragraph.units) {
+            texts.push_back(unit_text(document, places.units[u]));
+            for (const pugi::xml_node run : places.units[u].nodes) {
+                joined += document.run_text(run);
+                runs.push_back(run);
+                ends.push_back(joined.size());
+            }
         }
+        const WordElements w{document.word_prefix(runs.front())};
         for (const auto& item : header) {
             const std::string& key = item.first;
             if (key.empty() || joined.find(key) == std::string::npos)
@@ -327,34 +289,50 @@ void add_split_hints(const office::DocxDocument& document, const Names& w, const
             if (whole)
                 continue;
             bool while_editing = true;
-            for (std::size_t at = joined.find(key); at != std::string::npos && while_editing;
-                 at = joined.find(key, at + key.size())) {
+            bool joinable = true;
+            bool format = false;
+            for (std::size_t at = joined.find(key); at != std::string::npos; at = joined.find(key, at + key.size())) {
                 std::size_t first = 0;
                 while (ends[first] <= at)
                     ++first;
                 std::size_t last = first;
                 while (ends[last] < at + key.size())
                     ++last;
-                while_editing = split_while_editing(w, runs[first], runs[last]);
+                const RunSplit split = run_split(w, runs[first], runs[last]);
+                while_editing = while_editing && (split == RunSplit::editing || split == RunSplit::content);
+                joinable = joinable && split == RunSplit::editing;
+                format = format || split == RunSplit::format;
             }
-            hints.push_back(split_hint(m, key, while_editing));
+            hints.push_back(split_hint(paragraph.place, paragraph.number, key, options, while_editing, joinable, format));
         }
     }
 }
 
 } // namespace
 
-std::vector<std::string> template_hints(const office::DocxDocument& document, const replace_dict& header)
+std::vector<std::string> template_hints(const office::DocxDocument& document, const replace_dict& header,
+                                        const Options& options)
 {
-    std::vector<std::string> hints;
-    const pugi::xml_node body = document.body();
-    const Names w(body);
-    add_split_hints(document, w, header, hints);
+    // A copy whose text parts are all read, whether the batch reads them or not: the hints say
+    // what the option that reaches them would do.
+    office::DocxDocument copy = document.clone();
+    copy.load_text_parts();
+    const TextPlaces places = text_places(copy, header, options);
+    Options every_part = options;
+    every_part.all_parts = true;
+    const TextPlaces reachable = text_places(copy, header, every_part);
+    const auto read = read_runs(copy, places);
+    const auto would_read = read_runs(copy, reachable);
 
-    // Each place a key is found in, and whether it is found at all.
-    std::vector<std::array<bool, place_count>> places(header.size());
+    std::vector<std::string> hints;
+    add_split_hints(copy, places, keyed_units(copy, places, header), header, options, hints);
+
+    // Each place a key is found in, whether the option would reach it there, and whether the
+    // key is found at all.
+    std::vector<std::array<bool, place_count>> places_of(header.size());
+    std::vector<std::array<bool, place_count>> reached_at(header.size());
     std::vector<char> found(header.size(), 0);
-    const auto look_in = [&](const Texts& texts, std::optional<Place> part_place) {
+    const auto look_in = [&](const Texts& texts) {
         std::size_t k = 0;
         for (const auto& item : header) {
             const std::string& key = item.first;
@@ -362,50 +340,70 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
                 if (key.empty() || piece.text.find(key) == std::string::npos)
                     continue;
                 found[k] = 1;
-                if (const std::optional<Place> place = part_place ? part_place : piece.place)
-                    places[k][*place] = true;
+                if (piece.place) {
+                    places_of[k][*piece.place] = true;
+                    reached_at[k][*piece.place] = reached_at[k][*piece.place] || piece.reachable;
+                }
             }
             ++k;
         }
     };
-    look_in(gather(w, body, [&](pugi::xml_node text) { return main_place(w, body, text); }), std::nullopt);
-    // A key may stand across the paragraphs of a top-level cell, whose text joins them.
-    std::vector<std::string> cells;
-    for (const pugi::xml_node table : document.tables())
-        for (const auto& entries : document.cell_entries(table))
-            for (const pugi::xml_node cell : entries)
-                cells.push_back(document.cell_text(cell));
-    std::size_t k = 0;
-    for (const auto& item : header) {
-        for (const std::string& text : cells)
+    const auto place_in = [&](const Names& w, pugi::xml_node root, std::optional<Place> part_place) {
+        return [&, w, root, part_place](pugi::xml_node text) -> Texts::Where {
+            const pugi::xml_node run = text.parent();
+            if (read.count(run))
+                return {std::nullopt, false};
+            const bool would = would_read.count(run) != 0;
+            if (options.all_parts)
+                return {part_place == comment ? part_place : unread_place(w, root, text), false};
+            return {part_place ? part_place : main_place(w, root, text), would};
+        };
+    };
+    const pugi::xml_node body = copy.body();
+    const Names w(body);
+    look_in(gather(w, body, place_in(w, body, std::nullopt)));
+    // A key may stand across the paragraphs of a cell, whose text joins them.
+    for (const TextPlaces::Unit& unit : places.units) {
+        const std::string text = unit_text(copy, unit);
+        std::size_t k = 0;
+        for (const auto& item : header) {
             found[k] = found[k] || text.find(item.first) != std::string::npos;
-        ++k;
-    }
-
-    for (const auto& [name, place] : other_parts(document)) {
-        pugi::xml_document xml;
-        try {
-            const std::string bytes = document.part(name);
-            if (!xml.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata))
-                continue;
-        } catch (const Failure&) {
-            continue;
+            ++k;
         }
-        const pugi::xml_node root = xml.document_element();
+    }
+    for (const office::TextPart& part : copy.text_parts()) {
+        const pugi::xml_node root = copy.part_root(part.name);
+        if (!root)
+            continue;
         const Names part_names(root);
-        look_in(gather(part_names, root, [](pugi::xml_node) { return std::optional<Place>(); }), place);
+        look_in(gather(part_names, root, place_in(part_names, root, place_of_part(part.kind))));
     }
 
-    k = 0;
+    std::size_t k = 0;
     std::string unused;
     for (const auto& item : header) {
         const std::string& key = item.first;
         std::string where;
-        for (std::size_t p = 0; p < place_count; ++p)
-            if (places[k][p])
-                where += (where.empty() ? "" : "、") + std::string(place_names[p]);
-        if (!where.empty())
-            hints.push_back("提示：" + where + "中的“" + key + "”不会被替换：只有正文段落和正文表格中的关键字会被替换");
+        std::string reach;
+        bool all_reached = true;
+        for (std::size_t p = 0; p < place_count; ++p) {
+            if (!places_of[k][p])
+                continue;
+            where += (where.empty() ? "" : "、") + std::string(place_names[p]);
+            if (reached_at[k][p])
+                reach += (reach.empty() ? "" : "、") + std::string(place_names[p]);
+            else
+                all_reached = false;
+        }
+        if (!where.empty() && options.all_parts)
+            hints.push_back("提示：" + where + "中的“" + key +
+                            "”不会被替换：批注、域、修订标记和其他特殊标记中的关键字不会被替换，"
+                            "打开“同时替换页眉页脚、文本框等”时也一样");
+        else if (!where.empty())
+            hints.push_back("提示：" + where + "中的“" + key + "”不会被替换：只有正文段落和正文表格中的关键字会被替换" +
+                            (reach.empty()  ? ""
+                             : all_reached ? "；" + option_advice(&Options::all_parts)
+                                           : "；要替换" + reach + "中的，" + option_advice(&Options::all_parts)));
         if (!key.empty() && !found[k] && key != name_key)
             unused += (unused.empty() ? "“" : "、“") + key + "”";
         ++k;

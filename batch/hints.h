@@ -3,6 +3,7 @@
 // template holds where they are not replaced, or nowhere. Each hint is one "提示：" line that
 // ends with what to do, so that a further way out can be added behind it.
 
+#include "batch/options.h"
 #include "batch/replace_dict.h"
 #include "office/docx_document.h"
 
@@ -11,12 +12,15 @@
 
 namespace vandrel {
 
-// The "提示：" lines for the keys of header (any row of the table: every row has its keys), in
-// this order: one per body paragraph and key that the paragraph holds only across runs (split
-// while Word edited it, or because its pieces are formatted differently); one per key found
-// where substitution does not reach (a header, footer, footnote, endnote, comment, text box,
-// nested table, or a hyperlink, content control, field or tracked change of a paragraph),
-// naming those places; one for the keys found nowhere, "哦名称哦" aside.
-std::vector<std::string> template_hints(const office::DocxDocument& document, const replace_dict& header);
+// The "提示：" lines for the keys of header (any row of the table: every row has its keys) under
+// options, in this order: one per paragraph that substitution reads and key that the paragraph
+// holds only across runs (split while Word edited it, or because its pieces are formatted
+// differently or something else stands between them), naming the option that joins them where
+// it would; one per key found where substitution does not reach (a header, footer, footnote,
+// endnote, comment, text box, nested table, or a hyperlink, content control, field or tracked
+// change of a paragraph), naming those places and the option that would reach them; one for
+// the keys found nowhere, "哦名称哦" aside.
+std::vector<std::string> template_hints(const office::DocxDocument& document, const replace_dict& header,
+                                        const Options& options = {});
 
 } // namespace vandrel

@@ -2,13 +2,12 @@
 
 #include "batch/key_loop.h"
 #include "batch/show_info.h"
+#include "batch/text_places.h"
 #include "office/text.h"
 
 #include <cstring>
 
 namespace vandrel {
-
-using office::decimal;
 
 namespace {
 
@@ -72,26 +71,6 @@ void replace_key_into(std::string_view text, std::string_view key, std::string_v
     out.append(text.substr(from));
 }
 
-// One run of the paragraph pass. Setting a text replaces all of the run's text, so only the
-// last one counts: the run is rewritten once, after the loop.
-void change_run(Ui& ui, const office::DocxDocument& document, pugi::xml_node run, const replace_dict& row,
-                const std::string& done, std::vector<char>* replaced)
-{
-    std::string text = document.run_text(run);
-    if (change_text(ui, text, row, done, nullptr, replaced))
-        document.set_run_text(run, text);
-}
-
-// One cell entry of the table pass, read afresh: a merged cell met again shows what the last
-// visit left.
-void change_cell(Ui& ui, const office::DocxDocument& document, pugi::xml_node cell, const replace_dict& row,
-                 const std::string& done, std::vector<char>* replaced)
-{
-    std::string text = document.cell_text(cell);
-    if (change_text(ui, text, row, done, nullptr, replaced))
-        document.set_cell_text(cell, text);
-}
-
 } // namespace
 
 bool key_occurs(std::string_view text, std::string_view key)
@@ -131,50 +110,34 @@ bool change_text(Ui& ui, std::string& text, const replace_dict& row, const std::
     return changed;
 }
 
-std::string paragraph_progress(std::size_t m)
-{
-    return "正在替换第 " + decimal(m) + " 段落";
-}
-
-std::string paragraph_done(std::size_t m)
-{
-    return "#已完成第" + decimal(m) + "段替换:";
-}
-
-std::string table_progress(std::size_t n)
-{
-    return "正在替换第 " + decimal(n) + " 表格";
-}
-
-std::string table_done(std::size_t n)
-{
-    return "//****//已完成第" + decimal(n) + "表格内替换:";
-}
-
 namespace {
 
-// The paragraph pass and the table pass; replaced as change_text takes it.
-void apply_row(Ui& ui, office::DocxDocument& document, const replace_dict& row, std::vector<char>* replaced)
+// The steps of text_places in order, each unit's text read afresh at each visit (a merged cell
+// met again shows what the last visit left); the steps inside a unit rewritten before are gone
+// with what it held. replaced as change_text takes it.
+void apply_row(Ui& ui, office::DocxDocument& document, const replace_dict& row, const Options& options,
+               std::vector<char>* replaced)
 {
-    std::size_t m = 0;
-    for (const pugi::xml_node paragraph : document.paragraphs()) {
-        ++m;
-        const std::string progress = paragraph_progress(m);
-        const std::string done = paragraph_done(m);
-        for (const pugi::xml_node run : document.runs(paragraph)) {
-            show_info(ui, progress);
-            change_run(ui, document, run, row, done, replaced);
+    const TextPlaces places = text_places(document, row, options);
+    std::vector<char> rewritten(places.units.size(), 0);
+    for (std::size_t s = 0; s < places.stories.size(); ++s) {
+        if (!story_walked(places, s, rewritten))
+            continue;
+        for (std::size_t i = places.stories[s].first_step; i < places.stories[s].end_step; ++i) {
+            const TextPlaces::Step& step = places.steps[i];
+            if (step.pane != TextPlaces::Step::none)
+                show_info(ui, places.lines[step.pane]);
+            if (step.unit == TextPlaces::Step::none)
+                continue;
+            const TextPlaces::Unit& unit = places.units[step.unit];
+            std::string text = unit_text(document, unit);
+            if (!change_text(ui, text, row, places.lines[step.done], nullptr, replaced))
+                continue;
+            set_unit_text(document, unit, text);
+            rewritten[step.unit] = 1;
+            if (unit.part != 0)
+                document.mark_changed(places.parts[unit.part]);
         }
-    }
-
-    std::size_t n = 0;
-    for (const pugi::xml_node table : document.tables()) {
-        ++n;
-        show_info(ui, table_progress(n));
-        const std::string done = table_done(n);
-        for (const auto& entries : document.cell_entries(table))
-            for (const pugi::xml_node cell : entries)
-                change_cell(ui, document, cell, row, done, replaced);
     }
 }
 
@@ -190,18 +153,19 @@ public:
 
 } // namespace
 
-office::DocxDocument& check_and_change(Ui& ui, office::DocxDocument& document, const replace_dict& row)
+office::DocxDocument& check_and_change(Ui& ui, office::DocxDocument& document, const replace_dict& row,
+                                       const Options& options)
 {
-    apply_row(ui, document, row, nullptr);
+    apply_row(ui, document, row, options, nullptr);
     return document;
 }
 
-std::vector<char> keys_replaced(const office::DocxDocument& document, const replace_dict& row)
+std::vector<char> keys_replaced(const office::DocxDocument& document, const replace_dict& row, const Options& options)
 {
     office::DocxDocument copy = document.clone();
     NoUi quiet;
     std::vector<char> replaced(row.size(), 0);
-    apply_row(quiet, copy, row, &replaced);
+    apply_row(quiet, copy, row, options, &replaced);
     return replaced;
 }
 

@@ -3,6 +3,7 @@
 #include "batch/compiled_template.h"
 #include "batch/date_formats.h"
 #include "batch/hints.h"
+#include "batch/options.h"
 #include "batch/number_text.h"
 #include "batch/output_name.h"
 #include "batch/substitution.h"
@@ -130,6 +131,10 @@ constexpr PartDefault document_parts[] = {
      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
      "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+    // Found by its name, the main part having no relationships.
+    {"word/header1.xml",
+     "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+     "<w:p><w:r><w:t>哦名</w:t></w:r><w:r><w:t>称哦</w:t></w:r></w:p></w:hdr>"},
 };
 
 // The input as a package file: a zip as it stands, or else part texts that are stored in a
@@ -159,6 +164,61 @@ std::string package_input(const std::string& name, const std::uint8_t* data, std
         broken(std::string("cannot write the scratch package: ") + e.what());
     }
     return path;
+}
+
+// The document at path filled with row under options, saved and reopened.
+void document_under(const std::string& path, const replace_dict& row, const Options& options)
+{
+    QuietUi ui;
+    std::string saved_xml;
+    std::vector<std::string> saved_parts;
+    const std::string out = scratch() + "/output.docx";
+    try {
+        office::DocxDocument doc = office::DocxDocument::open(path);
+        if (options.all_parts && !doc.load_text_parts().empty())
+            return;
+        template_hints(doc, row, options);
+        // The batch renders rows from a plan of the template; it must give what the tree gives.
+        RenderedParts rendered;
+        const CompiledTemplate compiled(doc, row, options);
+        const bool fits = compiled.fits(row);
+        if (fits)
+            compiled.render(ui, row, rendered);
+        check_and_change(ui, doc, row, options);
+        saved_xml = doc.document_xml();
+        if (fits && rendered.main != saved_xml)
+            broken("a row rendered from the plan differs from check_and_change");
+        const std::vector<std::string> changed = doc.changed_parts();
+        if (fits && rendered.other_count != changed.size())
+            broken("a row rendered from the plan changes other parts than check_and_change");
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            saved_parts.push_back(doc.part_xml(changed[i]));
+            if (fits && (rendered.others[i].first != changed[i] || rendered.others[i].second != saved_parts.back()))
+                broken("a part rendered from the plan differs from check_and_change: " + changed[i]);
+        }
+        if (!options.all_parts && !changed.empty())
+            broken("a part beside the main part changed without all_parts");
+        doc.save(out);
+        // The saved parts are what the tree holds.
+        for (std::size_t i = 0; i < changed.size(); ++i)
+            if (office::ZipReader(out).read(changed[i], std::size_t{1} << 30) != saved_parts[i])
+                broken("the saved part reads back differently: " + changed[i]);
+    } catch (const Failure&) {
+        return;
+    }
+    // What was saved must open again, with the same main part, and hold the template's entries
+    // under their own names in their order: the main part too, whatever it is called.
+    try {
+        office::DocxDocument again = office::DocxDocument::open(out);
+        if (again.document_xml() != saved_xml)
+            broken("the saved main part reads back differently");
+        if (office::ZipReader(out).names() != office::ZipReader(path).names())
+            broken("the saved package names its entries otherwise than the template");
+        if (options.all_parts && !again.load_text_parts().empty())
+            broken("a saved text part does not parse");
+    } catch (const Failure& e) {
+        broken(std::string("a saved document does not open: ") + e.what());
+    }
 }
 
 } // namespace
@@ -194,40 +254,16 @@ void workbook(const std::uint8_t* data, std::size_t size)
 void document(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = package_input("input.docx", data, size, document_parts);
-    QuietUi ui;
     replace_dict row;
     row.set("哦名称哦", "李四");
     row.set("哦金额哦", "3000.0");
     row.set("哦备注哦", "第一行\n第二行\t末尾 ");
-    std::string saved_xml;
-    const std::string out = scratch() + "/output.docx";
-    try {
-        office::DocxDocument doc = office::DocxDocument::open(path);
-        template_hints(doc, row);
-        // The batch renders rows from a plan of the template; it must give what the tree gives.
-        std::string rendered;
-        const CompiledTemplate compiled(doc, row);
-        const bool fits = compiled.fits(row);
-        if (fits)
-            compiled.render(ui, row, rendered);
-        check_and_change(ui, doc, row);
-        saved_xml = doc.document_xml();
-        if (fits && rendered != saved_xml)
-            broken("a row rendered from the plan differs from check_and_change");
-        doc.save(out);
-    } catch (const Failure&) {
-        return;
-    }
-    // What was saved must open again, with the same main part, and hold the template's entries
-    // under their own names in their order: the main part too, whatever it is called.
-    try {
-        const office::DocxDocument again = office::DocxDocument::open(out);
-        if (again.document_xml() != saved_xml)
-            broken("the saved main part reads back differently");
-        if (office::ZipReader(out).names() != office::ZipReader(path).names())
-            broken("the saved package names its entries otherwise than the template");
-    } catch (const Failure& e) {
-        broken(std::string("a saved document does not open: ") + e.what());
+    // Every combination of the options that change substitution.
+    for (int choice = 0; choice < 4; ++choice) {
+        Options options;
+        options.join_split_keys = (choice & 1) != 0;
+        options.all_parts = (choice & 2) != 0;
+        document_under(path, row, options);
     }
 }
 

@@ -16,9 +16,10 @@ namespace vandrel::fuzz {
 // the styles, the workbook part and its relationships, the content types, the package
 // relationships.
 void workbook(const std::uint8_t* data, std::size_t size);
-// A whole .docx package opened, filled with a fixed row by check_and_change, saved and reopened.
-// An input that is not a zip gives the part texts as above: the main part, the styles, the
-// content types, the package relationships.
+// A whole .docx package opened, filled with a fixed row by check_and_change under each
+// combination of the options, saved and reopened. An input that is not a zip gives the part
+// texts as above: the main part, the styles, the content types, the package relationships, a
+// header.
 void document(const std::uint8_t* data, std::size_t size);
 // A serial (8 bytes), a date system and a format (a byte each): date and number rendering.
 void dates(const std::uint8_t* data, std::size_t size);

@@ -13,7 +13,9 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <random>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vandrel::office {
@@ -42,19 +44,20 @@ constexpr std::size_t max_grid_columns = 4096;
 } // namespace
 
 struct WordNames {
-    explicit WordNames(const std::string& prefix)
-        : body(prefix + "body"), p(prefix + "p"), pPr(prefix + "pPr"), r(prefix + "r"), t(prefix + "t"),
-          tab(prefix + "tab"), br(prefix + "br"), cr(prefix + "cr"), rPr(prefix + "rPr"),
-          tbl(prefix + "tbl"), tblPr(prefix + "tblPr"), tblW(prefix + "tblW"),
-          tblStyle(prefix + "tblStyle"), tblGrid(prefix + "tblGrid"), gridCol(prefix + "gridCol"),
-          tr(prefix + "tr"), trPr(prefix + "trPr"), gridBefore(prefix + "gridBefore"),
-          tc(prefix + "tc"), tcPr(prefix + "tcPr"), tcW(prefix + "tcW"),
-          gridSpan(prefix + "gridSpan"), vMerge(prefix + "vMerge"), sectPr(prefix + "sectPr"),
-          style(prefix + "style"), name(prefix + "name"), styleId(prefix + "styleId"),
-          val(prefix + "val"), w(prefix + "w"), type(prefix + "type")
+    explicit WordNames(const std::string& bound)
+        : prefix(bound), body(bound + "body"), p(bound + "p"), pPr(bound + "pPr"), r(bound + "r"), t(bound + "t"),
+          tab(bound + "tab"), br(bound + "br"), cr(bound + "cr"), rPr(bound + "rPr"),
+          tbl(bound + "tbl"), tblPr(bound + "tblPr"), tblW(bound + "tblW"),
+          tblStyle(bound + "tblStyle"), tblGrid(bound + "tblGrid"), gridCol(bound + "gridCol"),
+          tr(bound + "tr"), trPr(bound + "trPr"), gridBefore(bound + "gridBefore"),
+          tc(bound + "tc"), tcPr(bound + "tcPr"), tcW(bound + "tcW"),
+          gridSpan(bound + "gridSpan"), vMerge(bound + "vMerge"), sectPr(bound + "sectPr"),
+          style(bound + "style"), name(bound + "name"), styleId(bound + "styleId"),
+          val(bound + "val"), w(bound + "w"), type(bound + "type")
     {
     }
 
+    std::string prefix;
     std::string body, p, pPr, r, t, tab, br, cr, rPr, tbl, tblPr, tblW, tblStyle, tblGrid, gridCol, tr,
         trPr, gridBefore, tc, tcPr, tcW, gridSpan, vMerge, sectPr, style, name, styleId;
     // Attribute names.
@@ -146,7 +149,7 @@ pugi::xml_node child(pugi::xml_node parent, const std::string& name)
 
 // The prefix (with its colon) that root binds to the WordprocessingML namespace, "" when it is
 // the default namespace; false when root does not declare it.
-bool word_prefix(pugi::xml_node root, std::string& prefix)
+bool bound_prefix(pugi::xml_node root, std::string& prefix)
 {
     for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
         const std::string_view name = a.name();
@@ -240,7 +243,66 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
+// Parses xml, the part called part, into tree; what went wrong (naming the part), or "".
+std::string parse_tree(pugi::xml_document& tree, std::string_view xml, const std::string& part)
+{
+    const pugi::xml_parse_result result = tree.load_buffer(xml.data(), xml.size(), parse_options);
+    if (!result)
+        return part + " 不是有效的 XML，第 " + decimal_signed(result.offset) + " 字节处：" +
+               std::string(xml_error_text(result.status));
+
+    // Removing a subtree (a cell rewritten) recurses once per level; no real document comes
+    // near this depth, and a hostile one would exhaust the command thread's stack.
+    std::size_t depth = 0;
+    for (pugi::xml_node n = tree.first_child(); n;) {
+        if (n.first_child()) {
+            n = n.first_child();
+            if (++depth > max_nesting)
+                return part + " 的元素嵌套超过 " + decimal(max_nesting) + " 层";
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n)
+            n = n.next_sibling();
+    }
+
+    // The tree is always written back as UTF-8, so the declaration must say so.
+    for (pugi::xml_node n = tree.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_declaration)
+            continue;
+        pugi::xml_attribute encoding = n.attribute("encoding");
+        if (encoding && !same_ascii_letters(encoding.value(), "utf-8"))
+            encoding.set_value("UTF-8");
+    }
+    return {};
+}
+
+// The tree as a save writes it: the parsed declaration, if any, as it was; none is added.
+std::string tree_xml(const pugi::xml_document& tree)
+{
+    std::string out;
+    StringWriter writer(out);
+    tree.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out;
+}
+
+// tree_xml cut around nodes, as document_xml_around says.
+std::vector<std::string> tree_xml_around(const pugi::xml_document& tree, const std::vector<pugi::xml_node>& nodes);
+
 } // namespace
+
+struct DocxDocument::LoadedPart {
+    std::string name;
+    std::unique_ptr<pugi::xml_document> xml;
+    std::shared_ptr<const WordNames> names;
+    // Its place among the open package's entries and its date, for a save that writes it anew.
+    long long index = -1;
+    std::time_t mtime = 0;
+    bool changed = false;
+};
 
 DocxDocument::DocxDocument() = default;
 DocxDocument::DocxDocument(DocxDocument&&) noexcept = default;
@@ -303,42 +365,11 @@ DocxDocument DocxDocument::from_parts(std::vector<std::pair<std::string, std::st
 void DocxDocument::parse(std::string_view xml, const std::string& what, const std::string& part)
 {
     xml_ = std::make_unique<pugi::xml_document>();
-    const pugi::xml_parse_result result = xml_->load_buffer(xml.data(), xml.size(), parse_options);
-    if (!result)
-        throw Failure("Word 文档已损坏：" + what + "（" + part + " 不是有效的 XML，第 " +
-                      decimal_signed(result.offset) + " 字节处：" + std::string(xml_error_text(result.status)) + "）");
-
-    // Removing a subtree (a cell rewritten) recurses once per level; no real document comes
-    // near this depth, and a hostile one would exhaust the command thread's stack.
-    std::size_t depth = 0;
-    for (pugi::xml_node n = xml_->first_child(); n;) {
-        if (n.first_child()) {
-            n = n.first_child();
-            if (++depth > max_nesting)
-                throw Failure("Word 文档已损坏：" + what + "（" + part + " 的元素嵌套超过 " +
-                              decimal(max_nesting) + " 层）");
-            continue;
-        }
-        while (n && !n.next_sibling()) {
-            n = n.parent();
-            --depth;
-        }
-        if (n)
-            n = n.next_sibling();
-    }
-
-    // The tree is always written back as UTF-8, so the declaration must say so.
-    for (pugi::xml_node n = xml_->first_child(); n; n = n.next_sibling()) {
-        if (n.type() != pugi::node_declaration)
-            continue;
-        pugi::xml_attribute encoding = n.attribute("encoding");
-        if (encoding && !same_ascii_letters(encoding.value(), "utf-8"))
-            encoding.set_value("UTF-8");
-    }
-
+    if (const std::string problem = parse_tree(*xml_, xml, part); !problem.empty())
+        throw Failure("Word 文档已损坏：" + what + "（" + problem + "）");
     const pugi::xml_node root = xml_->document_element();
     std::string prefix;
-    if (!word_prefix(root, prefix))
+    if (!bound_prefix(root, prefix))
         throw Failure("不是 Word 文档：" + what + "（" + part + " 不是 Word 正文）");
     names_ = std::make_shared<const WordNames>(prefix);
     if (!child(root, names_->body))
@@ -352,7 +383,151 @@ DocxDocument DocxDocument::clone() const
     copy.names_ = names_;
     copy.xml_ = std::make_unique<pugi::xml_document>();
     copy.xml_->reset(*xml_);
+    for (const LoadedPart& part : parts_) {
+        LoadedPart& mine = copy.parts_.emplace_back();
+        mine.name = part.name;
+        mine.xml = std::make_unique<pugi::xml_document>();
+        mine.xml->reset(*part.xml);
+        mine.names = part.names;
+        mine.index = part.index;
+        mine.mtime = part.mtime;
+        mine.changed = part.changed;
+    }
     return copy;
+}
+
+const WordNames& DocxDocument::names_of(pugi::xml_node node) const
+{
+    if (parts_.empty())
+        return *names_;
+    const pugi::xml_node root = node.root();
+    for (const LoadedPart& part : parts_)
+        if (root == *part.xml)
+            return *part.names;
+    return *names_;
+}
+
+const DocxDocument::LoadedPart* DocxDocument::loaded(std::string_view name) const
+{
+    for (const LoadedPart& part : parts_)
+        if (part.name == name)
+            return &part;
+    return nullptr;
+}
+
+std::vector<TextPart> DocxDocument::text_parts() const
+{
+    const std::vector<std::string> names = part_names();
+    const auto kind_of = [](std::string_view kind) -> std::optional<PartKind> {
+        if (kind == "header")
+            return PartKind::header;
+        if (kind == "footer")
+            return PartKind::footer;
+        if (kind == "footnotes")
+            return PartKind::footnotes;
+        if (kind == "endnotes")
+            return PartKind::endnotes;
+        if (kind == "comments")
+            return PartKind::comments;
+        return std::nullopt;
+    };
+    std::vector<TextPart> out;
+    const std::string rels = relationships_part(package_->main_part);
+    if (package_->has(rels)) {
+        pugi::xml_document xml;
+        try {
+            const std::string bytes = part(rels);
+            if (!xml.load_buffer(bytes.data(), bytes.size()))
+                return out;
+        } catch (const Failure&) {
+            return out;
+        }
+        std::unordered_map<std::string, PartKind> named;
+        for (Relationship& r : relationships_in(xml.document_element(), package_->main_part))
+            if (const std::optional<PartKind> kind = kind_of(r.kind); kind && !r.external)
+                named.emplace(std::move(r.target), *kind);
+        for (const std::string& name : names)
+            if (const auto it = named.find(name); it != named.end() && name != package_->main_part)
+                out.push_back({name, it->second});
+        return out;
+    }
+    for (const std::string& name : names) {
+        if (!name.ends_with(".xml"))
+            continue;
+        if (name.starts_with("word/header"))
+            out.push_back({name, PartKind::header});
+        else if (name.starts_with("word/footer"))
+            out.push_back({name, PartKind::footer});
+        else if (name == "word/footnotes.xml")
+            out.push_back({name, PartKind::footnotes});
+        else if (name == "word/endnotes.xml")
+            out.push_back({name, PartKind::endnotes});
+        else if (name == "word/comments.xml")
+            out.push_back({name, PartKind::comments});
+    }
+    return out;
+}
+
+std::vector<std::string> DocxDocument::load_text_parts()
+{
+    std::vector<std::string> problems;
+    parts_.clear();
+    for (const TextPart& text_part : text_parts()) {
+        LoadedPart loading;
+        loading.name = text_part.name;
+        loading.xml = std::make_unique<pugi::xml_document>();
+        std::string bytes;
+        try {
+            bytes = part(text_part.name);
+        } catch (const Failure& e) {
+            problems.push_back(e.what());
+            continue;
+        }
+        if (std::string problem = parse_tree(*loading.xml, bytes, text_part.name); !problem.empty()) {
+            problems.push_back(std::move(problem));
+            continue;
+        }
+        std::string prefix;
+        if (!bound_prefix(loading.xml->document_element(), prefix))
+            continue;
+        loading.names = std::make_shared<const WordNames>(prefix);
+        if (package_->zip) {
+            loading.index = package_->zip->index_of(text_part.name);
+            loading.mtime = loading.index >= 0 ? package_->zip->modified(static_cast<std::size_t>(loading.index))
+                                               : package_->main_mtime;
+        } else {
+            loading.mtime = package_->main_mtime;
+        }
+        parts_.push_back(std::move(loading));
+    }
+    return problems;
+}
+
+pugi::xml_node DocxDocument::part_root(std::string_view name) const
+{
+    const LoadedPart* part = loaded(name);
+    return part ? part->xml->document_element() : pugi::xml_node();
+}
+
+void DocxDocument::mark_changed(std::string_view name)
+{
+    for (LoadedPart& part : parts_)
+        if (part.name == name)
+            part.changed = true;
+}
+
+std::vector<std::string> DocxDocument::changed_parts() const
+{
+    std::vector<std::string> out;
+    for (const LoadedPart& part : parts_)
+        if (part.changed)
+            out.push_back(part.name);
+    return out;
+}
+
+const std::string& DocxDocument::word_prefix(pugi::xml_node node) const
+{
+    return names_of(node).prefix;
 }
 
 const std::string& DocxDocument::path() const
@@ -372,7 +547,7 @@ std::vector<pugi::xml_node> DocxDocument::paragraphs() const
 
 std::vector<pugi::xml_node> DocxDocument::runs(pugi::xml_node paragraph) const
 {
-    return children(paragraph, names_->r);
+    return children(paragraph, names_of(paragraph).r);
 }
 
 std::vector<pugi::xml_node> DocxDocument::tables() const
@@ -382,7 +557,7 @@ std::vector<pugi::xml_node> DocxDocument::tables() const
 
 std::vector<std::vector<pugi::xml_node>> DocxDocument::cell_entries(pugi::xml_node table) const
 {
-    const WordNames& n = *names_;
+    const WordNames& n = names_of(table);
     std::vector<std::vector<pugi::xml_node>> out;
     // The row above, by grid position; a null node where it has no cell.
     std::vector<pugi::xml_node> above;
@@ -412,36 +587,39 @@ std::vector<std::vector<pugi::xml_node>> DocxDocument::cell_entries(pugi::xml_no
 std::string DocxDocument::run_text(pugi::xml_node run) const
 {
     std::string out;
-    append_text(*names_, run, out);
+    append_text(names_of(run), run, out);
     return out;
 }
 
 void DocxDocument::set_run_text(pugi::xml_node run, std::string_view text) const
 {
+    const WordNames& n = names_of(run);
     for (pugi::xml_node c = run.first_child(); c;) {
         const pugi::xml_node next = c.next_sibling();
-        if (!is(c, names_->rPr))
+        if (!is(c, n.rPr))
             run.remove_child(c);
         c = next;
     }
-    write_text(*names_, run, text);
+    write_text(n, run, text);
 }
 
 std::string DocxDocument::paragraph_text(pugi::xml_node paragraph) const
 {
+    const WordNames& n = names_of(paragraph);
     std::string out;
     for (pugi::xml_node c = paragraph.first_child(); c; c = c.next_sibling())
-        if (is(c, names_->r))
-            append_text(*names_, c, out);
+        if (is(c, n.r))
+            append_text(n, c, out);
     return out;
 }
 
 std::string DocxDocument::cell_text(pugi::xml_node cell) const
 {
+    const WordNames& n = names_of(cell);
     std::string out;
     bool first = true;
     for (pugi::xml_node c = cell.first_child(); c; c = c.next_sibling()) {
-        if (!is(c, names_->p))
+        if (!is(c, n.p))
             continue;
         if (!first)
             out += '\n';
@@ -488,7 +666,7 @@ pugi::xml_node format_run(const WordNames& n, pugi::xml_node cell)
 
 void DocxDocument::set_cell_text(pugi::xml_node cell, std::string_view text) const
 {
-    const WordNames& n = *names_;
+    const WordNames& n = names_of(cell);
     // The properties are moved into the new paragraph before the old content goes.
     const pugi::xml_node paragraph_properties = child(child(cell, n.p), n.pPr);
     const pugi::xml_node run_properties = child(format_run(n, cell), n.rPr);
@@ -557,7 +735,7 @@ void DocxDocument::set_table_style(pugi::xml_node table, std::string_view style_
         throw Failure("文档的样式部件 " + styles_part + " 已损坏");
     const pugi::xml_node root = styles.document_element();
     std::string prefix = "w:";
-    word_prefix(root, prefix);
+    bound_prefix(root, prefix);
     const WordNames s(prefix);
 
     std::string id;
@@ -592,28 +770,48 @@ pugi::xml_node DocxDocument::cell(pugi::xml_node table, std::size_t row, std::si
 
 std::string DocxDocument::document_xml() const
 {
-    std::string out;
-    StringWriter writer(out);
-    // The parsed declaration, if any, is written as it was; none is added.
-    xml_->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out;
+    return tree_xml(*xml_);
 }
 
 std::vector<std::string> DocxDocument::document_xml_around(const std::vector<pugi::xml_node>& nodes) const
 {
+    return tree_xml_around(*xml_, nodes);
+}
+
+std::string DocxDocument::part_xml(std::string_view name) const
+{
+    const LoadedPart* part = loaded(name);
+    if (!part)
+        throw Failure("文档缺少部件 " + std::string(name));
+    return tree_xml(*part->xml);
+}
+
+std::vector<std::string> DocxDocument::part_xml_around(std::string_view name,
+                                                       const std::vector<pugi::xml_node>& nodes) const
+{
+    const LoadedPart* part = loaded(name);
+    if (!part)
+        return {};
+    return tree_xml_around(*part->xml, nodes);
+}
+
+namespace {
+
+std::vector<std::string> tree_xml_around(const pugi::xml_document& tree, const std::vector<pugi::xml_node>& nodes)
+{
     std::vector<std::string> pieces;
     if (nodes.empty()) {
-        pieces.push_back(document_xml());
+        pieces.push_back(tree_xml(tree));
         return pieces;
     }
     // The cut is made on a copy: each node gives way to a marker, and the text is split at the
     // markers. A copy lists its nodes in the same order, so one walk over both finds them.
     pugi::xml_document copy;
-    copy.reset(*xml_);
+    copy.reset(tree);
     std::unordered_set<pugi::xml_node, NodeHash> wanted(nodes.begin(), nodes.end());
     std::vector<pugi::xml_node> found;
     found.reserve(nodes.size());
-    for (pugi::xml_node a = xml_->first_child(), b = copy.first_child(); a && found.size() < nodes.size();) {
+    for (pugi::xml_node a = tree.first_child(), b = copy.first_child(); a && found.size() < nodes.size();) {
         if (wanted.count(a)) {
             found.push_back(b);
         } else if (a.first_child()) {
@@ -624,7 +822,7 @@ std::vector<std::string> DocxDocument::document_xml_around(const std::vector<pug
         while (a && !a.next_sibling()) {
             a = a.parent();
             b = b.parent();
-            if (a == *xml_)
+            if (a == tree)
                 a = pugi::xml_node();
         }
         if (a) {
@@ -657,6 +855,8 @@ std::vector<std::string> DocxDocument::document_xml_around(const std::vector<pug
     return pieces;
 }
 
+} // namespace
+
 void DocxDocument::append_xml(pugi::xml_node node, std::string& out)
 {
     StringWriter writer(out);
@@ -672,27 +872,53 @@ std::string DocxDocument::package_with(std::string_view main_xml) const
 
 void DocxDocument::package_with(std::string_view main_xml, ZipLayout& out) const
 {
+    package_with(main_xml, {}, out);
+}
+
+void DocxDocument::package_with(std::string_view main_xml, const std::vector<PartXml>& others, ZipLayout& out) const
+{
     if (package_->zip) {
-        // One main entry per thread, so that its buffer is reused from document to document;
-        // it is copied into the layout, which outlives the next document of the thread.
+        // One entry per thread and part written anew, so that their buffers are reused from
+        // document to document; they are copied into the layout, which outlives the next
+        // document of the thread.
         thread_local ZipEntry main;
+        thread_local std::vector<ZipEntry> fresh;
+        thread_local std::vector<long long> fresh_index;
         deflate_into(main, package_->main_part, main_xml, compression_level, package_->main_mtime);
+        if (fresh.size() < others.size())
+            fresh.resize(others.size());
+        fresh_index.clear();
+        for (std::size_t k = 0; k < others.size(); ++k) {
+            const LoadedPart* part = loaded(others[k].name);
+            if (!part || part->index < 0 || part->index == package_->main_index)
+                throw Failure("文档缺少部件 " + std::string(others[k].name));
+            deflate_into(fresh[k], others[k].name, others[k].xml, compression_level, part->mtime);
+            fresh_index.push_back(part->index);
+        }
         ZipWriter writer(std::move(out));
         for (std::size_t i = 0; i < package_->stored.size(); ++i) {
-            if (static_cast<long long>(i) == package_->main_index)
+            const auto index = static_cast<long long>(i);
+            const auto rewritten = std::find(fresh_index.begin(), fresh_index.end(), index);
+            if (index == package_->main_index)
                 writer.add(main);
+            else if (rewritten != fresh_index.end())
+                writer.add(fresh[static_cast<std::size_t>(rewritten - fresh_index.begin())]);
             else
                 writer.add_shared(package_->stored[i]);
         }
         out = writer.finish_layout();
         return;
     }
-    std::vector<ZipEntry> fresh;
-    fresh.reserve(package_->parts.size());
+    std::vector<ZipEntry> deflated;
+    deflated.reserve(package_->parts.size());
     ZipWriter writer(std::move(out));
-    for (const auto& [name, part] : package_->parts)
-        writer.add(fresh.emplace_back(deflated_entry(name, name == package_->main_part ? main_xml : std::string_view(part),
-                                                     compression_level, package_->main_mtime)));
+    for (const auto& [name, part] : package_->parts) {
+        std::string_view xml = name == package_->main_part ? main_xml : std::string_view(part);
+        for (const PartXml& other : others)
+            if (other.name == name && name != package_->main_part)
+                xml = other.xml;
+        writer.add(deflated.emplace_back(deflated_entry(name, xml, compression_level, package_->main_mtime)));
+    }
     out = writer.finish_layout();
 }
 
@@ -700,7 +926,16 @@ void DocxDocument::save(const std::string& path) const
 {
     std::string bytes;
     try {
-        bytes = package_with(document_xml());
+        std::vector<std::string> xml;
+        std::vector<PartXml> others;
+        const std::vector<std::string> changed = changed_parts();
+        for (const std::string& name : changed)
+            xml.push_back(part_xml(name));
+        for (std::size_t k = 0; k < changed.size(); ++k)
+            others.push_back({changed[k], xml[k]});
+        ZipLayout layout;
+        package_with(document_xml(), others, layout);
+        bytes = layout.joined();
     } catch (const Failure& e) {
         throw Failure("无法保存文件：" + path + "（" + e.what() + "）");
     }

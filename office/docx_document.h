@@ -1,8 +1,9 @@
 #pragma once
-// A Word document (.docx): the package, and its main part as an editable tree. The main part is
-// the one the package's officeDocument relationship names (word/document.xml as Word writes it,
-// word/document2.xml from Word for the web); only it is ever written anew, under its own name,
-// and every other part is carried over byte for byte.
+// A Word document (.docx): the package, its main part as an editable tree and, once loaded, its
+// header, footer, note and comment parts as trees too. The main part is the one the package's
+// officeDocument relationship names (word/document.xml as Word writes it, word/document2.xml from
+// Word for the web); it is always written anew, under its own name, and so is each other part
+// marked changed; every other part is carried over byte for byte.
 
 #include <pugixml.hpp>
 
@@ -22,6 +23,21 @@ struct WordNames;
 struct DocxPackage;
 class ZipLayout;
 
+// What a part beside the main part that holds text is, by the main part's relationship to it.
+enum class PartKind { header, footer, footnotes, endnotes, comments };
+
+// A part beside the main part that holds text.
+struct TextPart {
+    std::string name;
+    PartKind kind;
+};
+
+// A part written anew: its name and its XML.
+struct PartXml {
+    std::string_view name;
+    std::string_view xml;
+};
+
 class DocxDocument {
 public:
     // Opens the package at path (UTF-8) and parses its main part. The package stays open, for
@@ -35,7 +51,8 @@ public:
     DocxDocument& operator=(DocxDocument&&) noexcept;
     ~DocxDocument();
 
-    // An independent copy of the main part on the same package: what opening it afresh gives.
+    // An independent copy of the main part (and of the text parts loaded) on the same package:
+    // what opening it afresh (and loading them) gives.
     DocxDocument clone() const;
 
     // The path the document was opened from; empty for one made from parts.
@@ -48,10 +65,29 @@ public:
     // most as large as a part parsed into a tree may be. Failure when there is no such part.
     std::string part(std::string_view name) const;
 
+    // The header, footer, footnote, endnote and comment parts in the order the package stores
+    // them: those the main part's relationships name, or (for a main part without relationships)
+    // those named as Word names them.
+    std::vector<TextPart> text_parts() const;
+    // Parses the text parts into editable trees kept with this document and its later clones.
+    // A part that is not well-formed or too deep is left out and named, with why, in the result;
+    // one that is no WordprocessingML part is left out silently.
+    std::vector<std::string> load_text_parts();
+    // The root element of a text part that load_text_parts parsed, or null.
+    pugi::xml_node part_root(std::string_view name) const;
+    // Marks a loaded text part as changed: a save writes it anew, as its tree is then.
+    void mark_changed(std::string_view name);
+    // The names of the loaded text parts marked changed, in the package's order.
+    std::vector<std::string> changed_parts() const;
+    // The prefix (with its colon, or "") that the tree holding node binds to WordprocessingML.
+    const std::string& word_prefix(pugi::xml_node node) const;
+
     // The w:body element.
     pugi::xml_node body() const;
     // Body paragraphs: the w:p children of the body, in order.
     std::vector<pugi::xml_node> paragraphs() const;
+    // The operations on paragraphs, runs and cells below work on the main part's tree and on
+    // the loaded text parts' trees alike.
     // Runs of a paragraph: its w:r children (not those in hyperlinks, fields, content controls).
     std::vector<pugi::xml_node> runs(pugi::xml_node paragraph) const;
     // Top-level tables: the w:tbl children of the body, in order.
@@ -90,6 +126,10 @@ public:
     // inside another, in document order): pieces[0], nodes[0], pieces[1], ... nodes[n-1],
     // pieces[n] joined give document_xml(). Empty when the cut cannot be made exactly.
     std::vector<std::string> document_xml_around(const std::vector<pugi::xml_node>& nodes) const;
+    // A loaded text part as a save writes it.
+    std::string part_xml(std::string_view name) const;
+    // The same cut around nodes of its tree, as document_xml_around cuts the main part.
+    std::vector<std::string> part_xml_around(std::string_view name, const std::vector<pugi::xml_node>& nodes) const;
     // Appends node as document_xml() writes it (node may belong to any tree).
     static void append_xml(pugi::xml_node node, std::string& out);
     // The whole package with main_xml as its main part: the bytes of the .docx file.
@@ -98,11 +138,14 @@ public:
     // to where this document (and its clones) keep them, so out is valid while they live. out's
     // memory is reused (a writer of many documents allocates once).
     void package_with(std::string_view main_xml, ZipLayout& out) const;
-    // Writes the whole package to path (UTF-8), replacing an existing file in one step: a
-    // failed save leaves no partial file and an older file of that name intact.
+    // The same with the parts in others (text parts of this package) written anew too.
+    void package_with(std::string_view main_xml, const std::vector<PartXml>& others, ZipLayout& out) const;
+    // Writes the whole package to path (UTF-8), the main part and the changed text parts as
+    // they are now, replacing an existing file in one step: a failed save leaves no partial file
+    // and an older file of that name intact.
     void save(const std::string& path) const;
 
-    // Deflate level of the rewritten main part.
+    // Deflate level of the rewritten parts.
     static constexpr int compression_level = 6;
 
 private:
@@ -110,9 +153,16 @@ private:
     // Parses xml, the main part called part; failures name the document as what.
     void parse(std::string_view xml, const std::string& what, const std::string& part);
 
+    // The element names of the tree that holds node.
+    const WordNames& names_of(pugi::xml_node node) const;
+    // A loaded text part, or null.
+    struct LoadedPart;
+    const LoadedPart* loaded(std::string_view name) const;
+
     std::shared_ptr<const DocxPackage> package_;
     std::unique_ptr<pugi::xml_document> xml_;
     std::shared_ptr<const WordNames> names_;
+    std::vector<LoadedPart> parts_;
 };
 
 // Hashes a node by identity, for sets and maps of the nodes of one tree.

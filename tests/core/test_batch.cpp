@@ -2,12 +2,16 @@
 #include "batch/lock_file.h"
 #include "batch/output_name.h"
 #include "batch/run_command.h"
+#include "batch/text_places.h"
 #include "office/docx_document.h"
+#include "office/failure.h"
 #include "test_docx_support.h"
+#include "test_rich_template.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -105,7 +109,8 @@ TEST_F(BatchTest, WritesOneDocumentPerRowWithTheExactPaneLines)
     const std::vector<std::string> hints = {
         "提示：第 2 段中的“哦名称哦”不会被替换：它的字符分在了格式不同的几段文字里（字体、颜色或语言不同），"
         "请把整个关键字设成同一格式（见说明文档注意第8条）",
-        "提示：超链接、页眉中的“哦名称哦”不会被替换：只有正文段落和正文表格中的关键字会被替换"};
+        "提示：超链接、页眉中的“哦名称哦”不会被替换：只有正文段落和正文表格中的关键字会被替换"
+        "；可在菜单“选项”中打开“同时替换页眉页脚、文本框等”（vandrel-batch：--all-parts）"};
     std::vector<std::string> expected = hints;
     for (const std::string name : {"李四", "王五"}) {
         const std::size_t runs[] = {1, 3, 5, 2, 1, 1};
@@ -291,7 +296,8 @@ TEST_F(BatchTest, HintsAreShownAgainJustBeforeTheFailureLine)
               }());
     use(dir.file("模板.docx"), {{"哦名称哦"}, {"甲"}, {"乙"}, {"丙/丁"}, {"戊"}});
     EXPECT_FALSE(run_batch(ui));
-    const std::string hint = "提示：页脚中的“哦名称哦”不会被替换：只有正文段落和正文表格中的关键字会被替换";
+    const std::string hint = "提示：页脚中的“哦名称哦”不会被替换：只有正文段落和正文表格中的关键字会被替换"
+                             "；可在菜单“选项”中打开“同时替换页眉页脚、文本框等”（vandrel-batch：--all-parts）";
     const std::vector<std::string> lines = ui.lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines.front(), hint);
@@ -435,6 +441,129 @@ TEST_F(BatchTest, ASecondBatchWaitsForTheFirstAndSaysSo)
     EXPECT_TRUE(second.pane.ends_with(done_line + "\n"));
     EXPECT_EQ(count(first.pane, "提示："), 0u);
     EXPECT_EQ(first_paragraph(dir.file("模板-甲.docx")), "甲");
+}
+
+} // namespace
+
+namespace {
+
+// A window whose menu "选项" has the given entries turned on.
+struct OptionsUi : RecordingUi {
+    vandrel::Options chosen;
+    vandrel::Options options() override { return chosen; }
+};
+
+vandrel::Options both_options()
+{
+    vandrel::Options options;
+    options.join_split_keys = true;
+    options.all_parts = true;
+    return options;
+}
+
+TEST(BatchOptions, AllPartsWritesTheChangedPartsAndRefusesAHeaderItCannotRead)
+{
+    TempDir dir;
+    Parts parts = rich_parts();
+    write_zip(dir.file("模板.docx"), parts);
+    OptionsUi ui;
+    ui.chosen = both_options();
+    ui.word = dir.file("模板.docx");
+    ui.excel = dir.file("数据.xlsx");
+    write_workbook(ui.excel, {{"哦名称哦", "哦金额哦"}, {"李四", "3000"}, {"王五", "4000"}});
+    ASSERT_TRUE(run_batch(ui)) << ui.pane;
+    for (const std::string name : {"李四", "王五"}) {
+        const std::string out = dir.file("模板-" + name + ".docx");
+        EXPECT_NE(part(out, "word/header1.xml").find("页眉" + name), std::string::npos);
+        EXPECT_NE(part(out, "word/footer1.xml").find("第 1 页 " + name), std::string::npos);
+        EXPECT_EQ(part(out, "word/comments.xml"), part(ui.word, "word/comments.xml"));
+    }
+    EXPECT_NE(part(dir.file("模板-王五.docx"), "word/endnotes.xml").find("尾注4000"), std::string::npos);
+
+    // A header that is not well-formed stops a batch that would replace keys in it, and only such.
+    for (auto& [name, xml] : parts)
+        if (name == "word/header1.xml")
+            xml = "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:p>";
+    TempDir broken;
+    write_zip(broken.file("模板.docx"), parts);
+    for (const bool all : {false, true}) {
+        OptionsUi again;
+        again.chosen.all_parts = all;
+        again.word = broken.file("模板.docx");
+        again.excel = broken.file("数据.xlsx");
+        write_workbook(again.excel, {{"哦名称哦"}, {"李四"}});
+        EXPECT_EQ(run_batch(again), !all) << again.pane;
+        if (all) {
+            EXPECT_TRUE(again.lines().back().starts_with("运行出错：Word 模板无法使用：Word 文档已损坏：" + again.word +
+                                                         "（word/header1.xml 不是有效的 XML，第 "))
+                << again.lines().back();
+        }
+    }
+}
+
+// Every .docx of the real-world corpus beside the checkout, with both options on and keys taken
+// from its own headers, footers, notes, text boxes and body: a document whose every XML part
+// reopens, or a failure in words; never a crash.
+TEST(BatchOptions, EveryCorpusTemplateWithBothOptionsReopensOrFailsInWords)
+{
+    const fs::path corpus = fs::path(VANDREL_TEST_DATA) / ".." / ".." / ".." / "shared" / "realworld-corpus" / "docx";
+    if (!fs::is_directory(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    std::size_t written = 0;
+    std::size_t refused = 0;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        if (entry.path().extension() != ".docx")
+            continue;
+        TempDir dir;
+        const std::string word = dir.file("模板.docx");
+        fs::copy_file(entry.path(), vandrel::office::u8path(word));
+        std::vector<std::string> header = {"哦名称哦"};
+        try {
+            DocxDocument document = DocxDocument::open(word);
+            document.load_text_parts();
+            const vandrel::TextPlaces places = vandrel::text_places(document, {}, both_options());
+            // The other parts' texts first, then the body's: short ones, whole.
+            for (const bool others : {true, false})
+                for (const auto& unit : places.units) {
+                    const std::string text = vandrel::unit_text(document, unit);
+                    if ((unit.part != 0) == others && text.size() >= 3 && text.size() <= 30 && header.size() < 12 &&
+                        text.find_first_of("\t\n\r") == std::string::npos &&
+                        vandrel::office::find_unstorable(text) == std::string::npos &&
+                        std::find(header.begin(), header.end(), text) == header.end())
+                        header.push_back(text);
+                }
+        } catch (const vandrel::Failure&) {
+        }
+        std::vector<std::string> values = {"输出"};
+        for (std::size_t k = 1; k < header.size(); ++k)
+            values.push_back("值" + std::to_string(k));
+        OptionsUi ui;
+        ui.chosen = both_options();
+        ui.word = word;
+        ui.excel = dir.file("数据.xlsx");
+        write_workbook(ui.excel, {header, values});
+        const std::string what = entry.path().filename().string();
+        if (!run_batch(ui, 1)) {
+            ++refused;
+            const std::string last = ui.lines().back();
+            EXPECT_TRUE(last.starts_with("运行出错：") && last.size() > 30) << what << ": " << last;
+            continue;
+        }
+        ++written;
+        const std::string out = dir.file("模板-输出.docx");
+        const vandrel::office::ZipReader source(word), result(out);
+        EXPECT_EQ(result.names(), source.names()) << what;
+        for (const std::string& name : result.names()) {
+            if (!name.ends_with(".xml") && !name.ends_with(".rels"))
+                continue;
+            const std::string xml = result.read(name, std::size_t{1} << 30);
+            pugi::xml_document tree;
+            EXPECT_TRUE(tree.load_buffer(xml.data(), xml.size())) << what << ": " << name;
+        }
+        DocxDocument again = DocxDocument::open(out);
+        EXPECT_TRUE(again.load_text_parts().empty()) << what;
+    }
+    EXPECT_GT(written, refused);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "office/failure.h"
 #include "samples/blank_document.h"
 #include "test_docx_support.h"
+#include "test_rich_template.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -344,6 +345,67 @@ TEST(DocxSave, UnchangedPartsAreCopiedCompressedAsTheyAre)
         EXPECT_EQ(part(target, "word/document.xml"), doc.document_xml());
         EXPECT_TRUE(temp_files(dir.path()).empty());
     }
+}
+
+TEST(DocxParts, TextPartsAreFoundReadAndWrittenAnewOnlyWhenMarkedChanged)
+{
+    using vandrel::office::PartKind;
+    TempDir dir;
+    const std::string source = dir.file("t.docx");
+    write_zip(source, rich_parts());
+    DocxDocument doc = DocxDocument::open(source);
+    // In the package's order, by the main part's relationships.
+    std::vector<std::pair<std::string, PartKind>> found;
+    for (const auto& p : doc.text_parts())
+        found.emplace_back(p.name, p.kind);
+    EXPECT_EQ(found, (std::vector<std::pair<std::string, PartKind>>{
+                         {"word/footer1.xml", PartKind::footer}, {"word/header2.xml", PartKind::header},
+                         {"word/header1.xml", PartKind::header}, {"word/footnotes.xml", PartKind::footnotes},
+                         {"word/endnotes.xml", PartKind::endnotes}, {"word/comments.xml", PartKind::comments}}));
+    EXPECT_FALSE(doc.part_root("word/header1.xml"));
+    ASSERT_TRUE(doc.load_text_parts().empty());
+    const pugi::xml_node header = doc.part_root("word/header1.xml");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(doc.word_prefix(header), "w:");
+
+    // The node operations work on a text part's tree; a clone copies it, changes included.
+    const pugi::xml_node run = doc.runs(header.child("w:p")).at(0);
+    doc.set_run_text(run, "新页眉");
+    doc.mark_changed("word/header1.xml");
+    const DocxDocument copy = doc.clone();
+    EXPECT_EQ(copy.changed_parts(), std::vector<std::string>{"word/header1.xml"});
+    EXPECT_NE(copy.part_xml("word/header1.xml").find("新页眉"), std::string::npos);
+
+    const std::string target = dir.file("out.docx");
+    copy.save(target);
+    const auto before = raw_entries(source);
+    const auto after = raw_entries(target);
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(before[i].name, after[i].name);
+        const bool rewritten = before[i].name == "word/document.xml" || before[i].name == "word/header1.xml";
+        EXPECT_EQ(before[i].compressed == after[i].compressed, !rewritten) << before[i].name;
+    }
+    EXPECT_EQ(part(target, "word/header1.xml"), copy.part_xml("word/header1.xml"));
+    // A part that is not one of the loaded text parts is not written anew.
+    vandrel::office::ZipLayout layout;
+    const std::string main = doc.document_xml();
+    EXPECT_THROW(doc.package_with(main, {{"word/styles.xml", "<x/>"}}, layout), Failure);
+
+    // Without relationships for the main part, the text parts go by Word's names; one that does
+    // not parse is named, the rest are read.
+    Parts parts = minimal_docx(document_xml(paragraph("正文")));
+    parts.insert(parts.end(), {{"word/header3.xml", word_part("hdr", paragraph("页眉"))},
+                               {"word/footer1.xml", "<w:ftr xmlns:w=\"" + std::string(word_ns) + "\"><w:p>"},
+                               {"word/endnotes.xml", "<notes/>"}, {"word/headerless.txt", "x"}});
+    write_zip(dir.file("bare.docx"), parts);
+    DocxDocument bare = DocxDocument::open(dir.file("bare.docx"));
+    EXPECT_EQ(bare.text_parts().size(), 3u);
+    const std::vector<std::string> problems = bare.load_text_parts();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].starts_with("word/footer1.xml 不是有效的 XML，第 ")) << problems[0];
+    EXPECT_TRUE(bare.part_root("word/header3.xml"));
+    EXPECT_FALSE(bare.part_root("word/endnotes.xml"));
 }
 
 TEST(DocxSave, CloneStartsFromTheUnchangedTemplate)

@@ -6,6 +6,7 @@
 #include "batch/run_command.h"
 #include "office/docx_document.h"
 #include "test_docx_support.h"
+#include "test_rich_template.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,10 @@ const std::string format_split = "不会被替换：它的字符分在了格式�
                                  "请把整个关键字设成同一格式（见说明文档注意第8条）";
 const std::string editing_split = "不会被替换：Word 在编辑时把它的字符分成了几段（不是因为格式不同），"
                                   "请删掉这个关键字后一次输入完整（或以纯文本粘贴进来）";
+// The ways out that the options give, as a hint adds them.
+const std::string join_advice = "；也可在菜单“选项”中打开“识别被拆开的字段”（vandrel-batch：--join-split-keys）";
+const std::string all_parts_advice = "可在菜单“选项”中打开“同时替换页眉页脚、文本框等”（vandrel-batch：--all-parts）";
+const std::string reached = outside + "；" + all_parts_advice;
 
 std::string part_xml(const std::string& root, const std::string& inner)
 {
@@ -72,12 +77,12 @@ TEST(TemplateHints, EachPlaceAKeyIsNotReplacedIsNamedBeforeTheFirstDocumentAndAt
          {{"word/_rels/document.xml.rels", relationships({{"header", "header1.xml"}})},
           {"word/header1.xml", part_xml("hdr", paragraph("页眉" + a))}},
          {a},
-         {"提示：页眉中的“哦甲哦”" + outside}},
+         {"提示：页眉中的“哦甲哦”" + reached}},
         {"footer, found by its name without relationships",
          paragraph("正文"),
          {{"word/footer2.xml", part_xml("ftr", paragraph({{"", "哦甲"}, {"<w:b/>", "哦"}}))}},
          {a},
-         {"提示：页脚中的“哦甲哦”" + outside}},
+         {"提示：页脚中的“哦甲哦”" + reached}},
         {"footnote and comment, one line for the key",
          paragraph(a),
          {{"word/_rels/document.xml.rels",
@@ -85,28 +90,28 @@ TEST(TemplateHints, EachPlaceAKeyIsNotReplacedIsNamedBeforeTheFirstDocumentAndAt
           {"word/footnotes.xml", part_xml("footnotes", "<w:footnote w:id=\"1\">" + paragraph(a) + "</w:footnote>")},
           {"word/comments.xml", part_xml("comments", "<w:comment w:id=\"0\">" + paragraph(a) + "</w:comment>")}},
          {a},
-         {"提示：脚注、批注中的“哦甲哦”" + outside}},
+         {"提示：脚注、批注中的“哦甲哦”" + outside + "；要替换脚注中的，" + all_parts_advice}},
         {"text box",
          "<w:p><w:r><w:t>前</w:t></w:r><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox>"
          "<w:txbxContent>" + paragraph(a) + "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>",
          {},
          {a},
-         {"提示：文本框中的“哦甲哦”" + outside}},
+         {"提示：文本框中的“哦甲哦”" + reached}},
         {"nested table", table(paragraph("外层") + table(paragraph(a)) + "<w:p/>"), {}, {a},
-         {"提示：嵌套表格中的“哦甲哦”" + outside}},
+         {"提示：嵌套表格中的“哦甲哦”" + reached}},
         {"hyperlink and content control",
          "<w:p><w:hyperlink r:id=\"rId9\"><w:r><w:t>哦甲哦</w:t></w:r></w:hyperlink></w:p>"
          "<w:p><w:sdt><w:sdtContent><w:r><w:t>哦乙哦</w:t></w:r></w:sdtContent></w:sdt></w:p>",
          {},
          {a, "哦乙哦"},
-         {"提示：超链接中的“哦甲哦”" + outside, "提示：内容控件中的“哦乙哦”" + outside}},
+         {"提示：超链接中的“哦甲哦”" + reached, "提示：内容控件中的“哦乙哦”" + reached}},
         {"split while Word edited it",
          "<w:p><w:r w:rsidR=\"00A1\">" + same_properties + "<w:t>哦甲</w:t></w:r><w:proofErr w:type=\"spellStart\"/>"
          "<w:bookmarkStart w:id=\"0\" w:name=\"b\"/><w:bookmarkEnd w:id=\"0\"/><w:r w:rsidR=\"00B2\" w:rsidRPr=\"00B2\">"
          "<w:rPr><w:rFonts w:hint=\"eastAsia\"/></w:rPr><w:t>哦</w:t></w:r><w:proofErr w:type=\"spellEnd\"/></w:p>",
          {},
          {a},
-         {"提示：第 1 段中的“哦甲哦”" + editing_split}},
+         {"提示：第 1 段中的“哦甲哦”" + editing_split + join_advice}},
         {"split over formats: bold, then language",
          paragraph({{"", "无"}}) + paragraph({{"", "合同："}, {"<w:b/>", "哦甲"}, {"", "哦"}}) +
              paragraph({{"", "哦"}, {"<w:lang w:val=\"en-US\"/>", "甲哦"}}),
@@ -147,6 +152,78 @@ TEST(TemplateHints, EachPlaceAKeyIsNotReplacedIsNamedBeforeTheFirstDocumentAndAt
     }
 }
 
+TEST(TemplateHints, SplitKeysSayWhetherJoiningRunsFindsThem)
+{
+    const std::string fonts = "<w:rPr><w:rFonts w:hint=\"eastAsia\"/></w:rPr>";
+    const std::string head = "提示：第 1 段中的“哦甲哦”";
+    const std::string format_joined = "不会被替换：打开了“识别被拆开的字段”，但它的字符分在了格式不同的几段文字里"
+                                      "（字体、颜色或语言不同），不能合在一起；请在 Word 中把整个关键字设成同一格式";
+    const std::string content_joined = "不会被替换：它的字符之间夹着图片、域、分页符或其他不是文字的内容，不能合在一起；"
+                                       "请删掉这个关键字后一次输入完整（或以纯文本粘贴进来）";
+    const struct {
+        std::string name;
+        std::string body;
+        // The hints with the option off, and on.
+        std::vector<std::string> off, on;
+    } cases[] = {
+        {"alike but for revision ids: joined",
+         "<w:p><w:r w:rsidR=\"1\">" + fonts + "<w:t>哦甲</w:t></w:r><w:proofErr w:type=\"gramStart\"/><w:r w:rsidR=\"2\">" +
+             fonts + "<w:t>哦</w:t></w:r></w:p>",
+         {head + editing_split + join_advice}, {}},
+        {"formatted differently",
+         paragraph({{"", "哦甲"}, {"<w:b/>", "哦"}}), {head + format_split}, {head + format_joined}},
+        {"alike, but a piece holds a picture",
+         "<w:p><w:r><w:t>哦甲</w:t></w:r><w:r><w:t>哦</w:t><w:drawing/></w:r></w:p>", {head + editing_split},
+         {head + content_joined}},
+        {"one place formatted differently, one only split while editing",
+         "<w:p><w:r><w:t>哦甲</w:t></w:r><w:r><w:t>哦，哦</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>甲哦</w:t></w:r></w:p>",
+         {head + format_split}, {}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_docx(dir.file("模板.docx"), c.body);
+        const DocxDocument document = DocxDocument::open(dir.file("模板.docx"));
+        vandrel::replace_dict header;
+        header.set("哦甲哦", "");
+        vandrel::Options options;
+        EXPECT_EQ(vandrel::template_hints(document, header, options), c.off) << c.name;
+        options.join_split_keys = true;
+        EXPECT_EQ(vandrel::template_hints(document, header, options), c.on) << c.name;
+    }
+}
+
+TEST(TemplateHints, WithAllPartsOnlyThePlacesStillNotReachedAreNamed)
+{
+    TempDir dir;
+    write_zip(dir.file("模板.docx"), rich_parts());
+    const DocxDocument document = DocxDocument::open(dir.file("模板.docx"));
+    vandrel::replace_dict header;
+    for (const char* key : {"哦名称哦", "哦金额哦", "哦备注哦"})
+        header.set(key, "");
+    const std::string never = "不会被替换：批注、域、修订标记和其他特殊标记中的关键字不会被替换，"
+                              "打开“同时替换页眉页脚、文本框等”时也一样";
+    const struct {
+        bool join, all;
+        std::vector<std::string> hints;
+    } cases[] = {
+        {false, false,
+         {"提示：超链接、域、修订标记、文本框、页眉、页脚、脚注、批注中的“哦名称哦”" + outside +
+              "；要替换超链接、文本框、页眉、页脚、脚注中的，" + all_parts_advice,
+          "提示：内容控件、嵌套表格、页眉、尾注中的“哦金额哦”" + reached,
+          "提示：内容控件、页眉中的“哦备注哦”" + reached}},
+        {false, true,
+         {"提示：页脚（word/footer1.xml）第 1 段中的“哦名称哦”" + editing_split + join_advice,
+          "提示：域、修订标记、批注中的“哦名称哦”" + never}},
+        {true, true, {"提示：域、修订标记、批注中的“哦名称哦”" + never}},
+    };
+    for (const auto& c : cases) {
+        vandrel::Options options;
+        options.join_split_keys = c.join;
+        options.all_parts = c.all;
+        EXPECT_EQ(vandrel::template_hints(document, header, options), c.hints) << c.join << c.all;
+    }
+}
+
 TEST(TemplateHints, WordAndPythonDocxTemplatesNameTheirSplitKeysAndPlaces)
 {
     const auto row = [](std::vector<std::string> keys) {
@@ -159,8 +236,8 @@ TEST(TemplateHints, WordAndPythonDocxTemplatesNameTheirSplitKeysAndPlaces)
     EXPECT_EQ(vandrel::template_hints(writer, row({"哦名称哦", "哦金额哦", "哦日期哦", ""})),
               (std::vector<std::string>{
                   "提示：第 2 段中的“哦名称哦”" + format_split,
-                  "提示：超链接、页眉中的“哦名称哦”" + outside,
-                  "提示：页脚中的“哦日期哦”" + outside,
+                  "提示：超链接、页眉中的“哦名称哦”" + reached,
+                  "提示：页脚中的“哦日期哦”" + reached,
               }));
 
     const DocxDocument python = DocxDocument::open(fixture("python-docx-template.docx"));
@@ -168,7 +245,7 @@ TEST(TemplateHints, WordAndPythonDocxTemplatesNameTheirSplitKeysAndPlaces)
     ASSERT_GE(hints.size(), 2u);
     EXPECT_TRUE(hints[0].starts_with("提示：第 1 段中的“哦名称哦”")) << hints[0];
     EXPECT_TRUE(hints[1].starts_with("提示：第 3 段中的“哦日期哦”")) << hints[1];
-    EXPECT_NE(std::find(hints.begin(), hints.end(), "提示：嵌套表格中的“哦备注哦”" + outside), hints.end());
+    EXPECT_NE(std::find(hints.begin(), hints.end(), "提示：嵌套表格中的“哦备注哦”" + reached), hints.end());
 }
 
 } // namespace
