@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -36,5 +37,30 @@ struct ZipEntry {
     // anything earlier).
     void set_modified(std::time_t mtime);
 };
+
+// The records a package is made of, written the one way every writer here writes them: no
+// extra fields, no comments, no zip64, so each offset, size and count must fit its field.
+
+// The largest offset or size the records hold: a value at or beyond it does not fit.
+inline constexpr std::uint64_t zip32_limit = 0xFFFFFFFFu;
+// Where a local header holds the CRC and the two sizes, for writing them over once they are
+// known.
+inline constexpr std::size_t local_header_crc_at = 14;
+
+// Whether an entry of these sizes and name, placed at offset after entries_before others, fits
+// the records.
+bool fits_zip32(std::uint64_t offset, std::uint64_t compressed, std::uint64_t size, std::size_t name_size,
+                std::size_t entries_before);
+// Appends the CRC, the compressed size and the size, in the order both headers hold them.
+void append_crc_and_sizes(std::string& out, std::uint32_t crc, std::uint64_t compressed, std::uint64_t size);
+// Appends entry's local header, with compressed as its stored size (entry.data is not read).
+void append_local_header(std::string& out, const ZipEntry& entry, std::uint64_t compressed);
+// Appends entry's central directory record, its local header being at offset.
+void append_directory_record(std::string& out, const ZipEntry& entry, std::uint64_t compressed,
+                             std::uint64_t offset);
+// Appends the end of central directory record for entries records, directory_size bytes from
+// directory_offset on.
+void append_end_of_directory(std::string& out, std::size_t entries, std::uint64_t directory_size,
+                             std::uint64_t directory_offset);
 
 } // namespace vandrel::office

@@ -13,39 +13,8 @@ namespace vandrel::office {
 
 namespace {
 
-constexpr std::uint16_t version_needed = 20;
-constexpr std::uint64_t max_32 = 0xFFFFFFFFu;
-// Where a local header holds the CRC and the two sizes.
-constexpr std::uint64_t crc_field = 14;
 // The deflated bytes gathered before each write to the file.
 constexpr std::size_t out_chunk = std::size_t{1} << 18;
-
-void put16(std::string& out, std::uint32_t v)
-{
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void put32(std::string& out, std::uint64_t v)
-{
-    put16(out, static_cast<std::uint32_t>(v & 0xFFFF));
-    put16(out, static_cast<std::uint32_t>((v >> 16) & 0xFFFF));
-}
-
-// The fields a local header and the directory both hold, from the version needed to the name's
-// length, as the zip format orders them.
-void put_entry_fields(std::string& out, const ZipEntry& e, std::uint64_t compressed)
-{
-    put16(out, version_needed);
-    put16(out, e.flags);
-    put16(out, e.method);
-    put16(out, e.dos_time);
-    put16(out, e.dos_date);
-    put32(out, e.crc);
-    put32(out, compressed);
-    put32(out, e.size);
-    put16(out, static_cast<std::uint32_t>(e.name.size()));
-}
 
 [[noreturn]] void too_large(std::string_view what)
 {
@@ -96,17 +65,13 @@ void ZipStream::put(std::string_view bytes)
 void ZipStream::put_local_header(const Placed& p)
 {
     std::string header;
-    put32(header, 0x04034B50);
-    put_entry_fields(header, p.entry, p.compressed);
-    put16(header, 0);
-    header += p.entry.name;
+    append_local_header(header, p.entry, p.compressed);
     put(header);
 }
 
 void ZipStream::add(const ZipEntry& entry)
 {
-    if (offset_ >= max_32 || entry.data.size() >= max_32 || entry.size >= max_32 || entry.name.size() > 0xFFFF ||
-        placed_.size() >= 0xFFFF)
+    if (!fits_zip32(offset_, entry.data.size(), entry.size, entry.name.size(), placed_.size()))
         too_large(entry.name);
     Placed& p = placed_.emplace_back();
     p.entry.name = entry.name;
@@ -126,7 +91,8 @@ void ZipStream::add(const ZipEntry& entry)
 
 void ZipStream::begin(std::string_view name, int level, std::time_t mtime)
 {
-    if (offset_ >= max_32 || name.size() > 0xFFFF || placed_.size() >= 0xFFFF)
+    // The sizes are not known yet: write() and end() check them.
+    if (!fits_zip32(offset_, 0, 0, name.size(), placed_.size()))
         too_large(name);
     Placed& p = placed_.emplace_back();
     p.entry.set_name(name);
@@ -179,7 +145,7 @@ void ZipStream::write(std::string_view data)
         const std::string_view piece = data.substr(0, max_piece);
         data.remove_prefix(piece.size());
         p.entry.size += piece.size();
-        if (p.entry.size >= max_32)
+        if (p.entry.size >= zip32_limit)
             too_large(p.entry.name);
         p.entry.crc = static_cast<std::uint32_t>(
             crc32(p.entry.crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
@@ -198,15 +164,13 @@ void ZipStream::end()
     deflate_pending(Z_FINISH);
     deflateEnd(&d.z);
     d.open = false;
-    if (p.compressed >= max_32)
+    if (p.compressed >= zip32_limit)
         too_large(p.entry.name);
 
     std::string fields;
-    put32(fields, p.entry.crc);
-    put32(fields, p.compressed);
-    put32(fields, p.entry.size);
+    append_crc_and_sizes(fields, p.entry.crc, p.compressed, p.entry.size);
     errno = 0;
-    out_.seekp(static_cast<std::streamoff>(p.offset + crc_field));
+    out_.seekp(static_cast<std::streamoff>(p.offset + local_header_crc_at));
     out_.write(fields.data(), static_cast<std::streamsize>(fields.size()));
     out_.seekp(static_cast<std::streamoff>(offset_));
     check();
@@ -217,29 +181,11 @@ void ZipStream::finish()
 {
     const std::uint64_t directory = offset_;
     std::string out;
-    for (const Placed& p : placed_) {
-        put32(out, 0x02014B50);
-        put16(out, (static_cast<std::uint32_t>(p.entry.host_system) << 8) | version_needed);
-        put_entry_fields(out, p.entry, p.compressed);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, 0);
-        put32(out, p.entry.external_attributes);
-        put32(out, p.offset);
-        out += p.entry.name;
-    }
-    if (directory + out.size() >= max_32)
+    for (const Placed& p : placed_)
+        append_directory_record(out, p.entry, p.compressed, p.offset);
+    if (directory + out.size() >= zip32_limit)
         too_large("目录");
-    const std::uint64_t directory_size = out.size();
-    put32(out, 0x06054B50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<std::uint32_t>(placed_.size()));
-    put16(out, static_cast<std::uint32_t>(placed_.size()));
-    put32(out, directory_size);
-    put32(out, directory);
-    put16(out, 0);
+    append_end_of_directory(out, placed_.size(), out.size(), directory);
     put(out);
     errno = 0;
     out_.close();

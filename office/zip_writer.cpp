@@ -11,9 +11,6 @@ namespace vandrel::office {
 
 namespace {
 
-constexpr std::uint16_t version_needed = 20;
-constexpr std::uint64_t max_32 = 0xFFFFFFFFu;
-
 [[noreturn]] void fail(std::string_view what, const std::string& reason)
 {
     throw Failure("打包失败（" + std::string(what) + "：" + reason + "）");
@@ -50,33 +47,6 @@ private:
 };
 
 thread_local Compressor compressor;
-
-void put16(std::string& out, std::uint32_t v)
-{
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void put32(std::string& out, std::uint64_t v)
-{
-    put16(out, static_cast<std::uint32_t>(v & 0xFFFF));
-    put16(out, static_cast<std::uint32_t>((v >> 16) & 0xFFFF));
-}
-
-// What a local header and the central directory both say of an entry, in the same order: the
-// version needed, flags, method, date and time, CRC, both sizes and the name's length.
-void put_entry_fields(std::string& out, const ZipEntry& e)
-{
-    put16(out, version_needed);
-    put16(out, e.flags);
-    put16(out, e.method);
-    put16(out, e.dos_time);
-    put16(out, e.dos_date);
-    put32(out, e.crc);
-    put32(out, e.data.size());
-    put32(out, e.size);
-    put16(out, static_cast<std::uint32_t>(e.name.size()));
-}
 
 } // namespace
 
@@ -132,14 +102,10 @@ void ZipWriter::put_local_header(const ZipEntry& e)
 {
     std::string& out = layout_.own_;
     const std::uint64_t offset = layout_.size_ + (out.size() - own_from_);
-    if (offset >= max_32 || e.data.size() >= max_32 || e.size >= max_32 || e.name.size() > 0xFFFF ||
-        placed_.size() >= 0xFFFF)
+    if (!fits_zip32(offset, e.data.size(), e.size, e.name.size(), placed_.size()))
         fail(e.name, "文档过大（超过 4 GB 或部件过多）");
     placed_.push_back({&e, offset});
-    put32(out, 0x04034B50);
-    put_entry_fields(out, e);
-    put16(out, 0);
-    out += e.name;
+    append_local_header(out, e, e.data.size());
 }
 
 void ZipWriter::end_own_piece()
@@ -172,30 +138,12 @@ void ZipWriter::write_directory()
 {
     std::string& out = layout_.own_;
     const std::uint64_t directory = layout_.size_ + (out.size() - own_from_);
-    for (const Placed& p : placed_) {
-        const ZipEntry& e = *p.entry;
-        put32(out, 0x02014B50);
-        put16(out, (static_cast<std::uint32_t>(e.host_system) << 8) | version_needed);
-        put_entry_fields(out, e);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, 0);
-        put32(out, e.external_attributes);
-        put32(out, p.offset);
-        out += e.name;
-    }
+    for (const Placed& p : placed_)
+        append_directory_record(out, *p.entry, p.entry->data.size(), p.offset);
     const std::uint64_t end = layout_.size_ + (out.size() - own_from_);
-    if (end >= max_32)
+    if (end >= zip32_limit)
         fail("目录", "文档过大（超过 4 GB）");
-    put32(out, 0x06054B50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<std::uint32_t>(placed_.size()));
-    put16(out, static_cast<std::uint32_t>(placed_.size()));
-    put32(out, end - directory);
-    put32(out, directory);
-    put16(out, 0);
+    append_end_of_directory(out, placed_.size(), end - directory, directory);
     placed_.clear();
     end_own_piece();
 }

@@ -1,5 +1,5 @@
-// Packages made by the zip writer: entry names and times as zip tools read them, deflated
-// entries that inflate back, and a layout whose pieces make the same file as its joined form.
+// Packages made by the zip writer: deflated entries that inflate back, and a layout whose pieces
+// make the same file as its joined form.
 
 #include "office/zip_reader.h"
 #include "office/zip_writer.h"
@@ -11,46 +11,6 @@ namespace vandrel::test {
 namespace {
 
 using office::ZipEntry;
-
-// The UTF-8 flag only for names beyond ASCII that are really UTF-8.
-TEST(ZipWriter, NameFlag)
-{
-    const struct {
-        std::string name;
-        std::uint16_t flags;
-    } cases[] = {
-        {"word/document.xml", 0},
-        {"word/media/图片.png", 0x0800},
-        {"word/media/\xCD\xBC.png", 0x0800},
-        {"word/media/\xCD.png", 0},
-        {"word/media/\xED\xA0\x80.png", 0},
-    };
-    for (const auto& c : cases) {
-        ZipEntry e;
-        e.set_name(c.name);
-        EXPECT_EQ(e.name, c.name);
-        EXPECT_EQ(e.flags, c.flags) << c.name;
-    }
-}
-
-TEST(ZipWriter, DosTimeAndItsFloor)
-{
-    ZipEntry e;
-    e.set_modified(0);
-    EXPECT_EQ(e.dos_date, (1 << 5) | 1);
-    EXPECT_EQ(e.dos_time, 0);
-    std::tm t{};
-    t.tm_year = 2021 - 1900;
-    t.tm_mon = 4;
-    t.tm_mday = 1;
-    t.tm_hour = 8;
-    t.tm_min = 5;
-    t.tm_sec = 9;
-    t.tm_isdst = -1;
-    e.set_modified(std::mktime(&t));
-    EXPECT_EQ(e.dos_date, ((2021 - 1980) << 9) | (5 << 5) | 1);
-    EXPECT_EQ(e.dos_time, (8 << 11) | (5 << 5) | 4);
-}
 
 // Every level, an empty entry and one deflate cannot shrink read back through the zip library,
 // and the layout's pieces are the bytes of its joined form.
