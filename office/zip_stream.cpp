@@ -185,7 +185,8 @@ void ZipStream::finish()
         append_directory_record(out, p.entry, p.compressed, p.offset);
     if (directory + out.size() >= zip32_limit)
         too_large("目录");
-    append_end_of_directory(out, placed_.size(), out.size(), directory);
+    const std::uint64_t directory_size = out.size();
+    append_end_of_directory(out, placed_.size(), directory_size, directory);
     put(out);
     errno = 0;
     out_.close();
