@@ -47,8 +47,9 @@ TEST(Text, Utf8SequencesAreWellFormedOrNone)
     for (const auto& c : cases) {
         char32_t cp = 0;
         EXPECT_EQ(utf8_sequence(c.text, 0, &cp), c.length) << c.text;
-        if (c.length != 0)
+        if (c.length != 0) {
             EXPECT_EQ(cp, c.code_point) << c.text;
+        }
         EXPECT_EQ(is_utf8(c.text), c.length != 0) << c.text;
     }
     EXPECT_TRUE(is_utf8(""));

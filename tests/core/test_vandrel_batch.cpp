@@ -377,8 +377,9 @@ TEST(VandrelBatch, PdfBesideEachDocument)
         EXPECT_TRUE(read_file(pdf).starts_with("%PDF-")) << pdf;
         // The text of the row is in the PDF, as LibreOffice laid it out.
         const Result text = shell(dir, "pdftotext " + quoted(pdf) + " -");
-        if (text.status == 0)
+        if (text.status == 0) {
             EXPECT_NE(text.out.find(std::string("致：") + name), std::string::npos) << text.out;
+        }
     }
 }
 
