@@ -1,14 +1,19 @@
 #include "app/qt_ui.h"
 
-
-#include <QTimer>
-
+#include <algorithm>
 #include <cstdio>
-#include <mutex>
 
 namespace vandrel {
 
 namespace {
+
+// The pane takes its lines at most once per interval: one insertion of many lines costs far
+// less than many insertions of a few, and the repaint follows it.
+constexpr int repaint_interval_ms = 30;
+// A command that logs faster than the pane takes lines waits once this much is queued, so the
+// queue's memory and the time of one insertion (while which no click is served) stay bounded.
+constexpr std::size_t queue_lines_limit = 20000;
+constexpr std::size_t queue_bytes_limit = std::size_t{2} << 20;
 
 QString from_utf8(std::string_view text)
 {
@@ -20,27 +25,82 @@ std::string to_utf8(const QString& text)
     return text.toStdString();
 }
 
-// A command logging line after line would otherwise have the pane repainted once per line, which
-// costs more than the line itself; the text goes in at once, the picture follows within 30 ms.
-void repaint_soon(QWidget* pane)
-{
-    if (!pane->updatesEnabled())
-        return;
-    pane->setUpdatesEnabled(false);
-    QTimer::singleShot(30, pane, [pane] { pane->setUpdatesEnabled(true); });
-}
-
 } // namespace
 
-QtUi::QtUi(GUI& gui) : window_(gui.root), gui_(gui) {}
+QtUi::QtUi(GUI& gui) : window_(gui.root), gui_(gui)
+{
+    pace_.setSingleShot(true);
+    QObject::connect(&pace_, &QTimer::timeout, &context_, [this] { show_queued(); });
+    // Wakes the commands waiting on a full queue: nothing will take it any more.
+    QObject::connect(gui.root, &QObject::destroyed, &context_, [this] {
+        const std::lock_guard lock(queue_mutex_);
+        closed_ = true;
+        queue_taken_.notify_all();
+    });
+}
 
 void QtUi::append(std::string_view text)
 {
-    const QString shown = from_utf8(text);
-    on_ui([&](GUI& gui) {
-        repaint_soon(gui.info_window);
-        gui.info_append(shown);
-    });
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (QThread::currentThread() == context_.thread()) {
+        if (!window_)
+            throw UiClosed();
+        {
+            const std::lock_guard lock(queue_mutex_);
+            queued_.append(text);
+            queued_lines_ += lines;
+        }
+        show_queued();
+        return;
+    }
+    bool post = false;
+    {
+        std::unique_lock lock(queue_mutex_);
+        queue_taken_.wait(lock, [&] {
+            return closed_ || queued_.empty() ||
+                   (queued_lines_ < queue_lines_limit && queued_.size() < queue_bytes_limit);
+        });
+        if (closed_)
+            throw UiClosed();
+        queued_.append(text);
+        queued_lines_ += lines;
+        post = !std::exchange(show_posted_, true);
+    }
+    if (post)
+        QMetaObject::invokeMethod(&context_, [this] { show_soon(); }, Qt::QueuedConnection);
+}
+
+void QtUi::show_soon()
+{
+    if (since_shown_.isValid() && since_shown_.elapsed() < repaint_interval_ms) {
+        if (!pace_.isActive())
+            pace_.start(static_cast<int>(repaint_interval_ms - since_shown_.elapsed()));
+        return;
+    }
+    show_queued();
+}
+
+void QtUi::show_queued()
+{
+    {
+        const std::lock_guard lock(queue_mutex_);
+        shown_.swap(queued_);
+        queued_.clear();
+        queued_lines_ = 0;
+        show_posted_ = false;
+    }
+    queue_taken_.notify_all();
+    if (shown_.empty())
+        return;
+    const QString text = from_utf8(shown_);
+    shown_.clear();
+    // Queued just before the window went: dropped.
+    if (!window_)
+        return;
+    // Counted from the start: an insertion that takes longer than the interval is followed by
+    // the next one at once, not after another interval.
+    since_shown_.start();
+    gui_.info_append(text);
 }
 
 std::string QtUi::word_path()
@@ -69,6 +129,13 @@ void QtUi::diagnostic(std::string_view line)
 
 void QtUi::clear_info()
 {
+    // What is still on its way was written before the clear, so it goes too, without being shown first.
+    {
+        const std::lock_guard lock(queue_mutex_);
+        queued_.clear();
+        queued_lines_ = 0;
+    }
+    queue_taken_.notify_all();
     on_ui([](GUI& gui) { gui.info_clear(); });
 }
 
@@ -88,6 +155,11 @@ void QtUi::destroy_window()
 {
     // Deleted from the event loop, never from inside a handler of one of its own widgets.
     on_ui([](GUI& gui) { gui.root->deleteLater(); });
+}
+
+void QtUi::flush()
+{
+    on_ui([](GUI&) {});
 }
 
 } // namespace vandrel
