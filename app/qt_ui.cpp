@@ -7,11 +7,14 @@ namespace vandrel {
 
 namespace {
 
-// The pane takes its lines at most once per interval: one insertion of many lines costs far
-// less than many insertions of a few, and the repaint follows it.
+// Lines that arrive together go into the pane together, at most once per interval: one
+// insertion of many lines costs far less than many insertions of a few, and one repaint follows.
 constexpr int repaint_interval_ms = 30;
+// The most lines one insertion takes: between two, the window serves clicks and repaints, also
+// while commands log faster than the pane takes lines.
+constexpr std::size_t slice_lines = 4096;
 // A command that logs faster than the pane takes lines waits once this much is queued, so the
-// queue's memory and the time of one insertion (while which no click is served) stay bounded.
+// queue's memory stays bounded.
 constexpr std::size_t queue_lines_limit = 20000;
 constexpr std::size_t queue_bytes_limit = std::size_t{2} << 20;
 
@@ -30,7 +33,7 @@ std::string to_utf8(const QString& text)
 QtUi::QtUi(GUI& gui) : window_(gui.root), gui_(gui)
 {
     pace_.setSingleShot(true);
-    QObject::connect(&pace_, &QTimer::timeout, &context_, [this] { show_queued(); });
+    QObject::connect(&pace_, &QTimer::timeout, &context_, [this] { show_slice(); });
     // Wakes the commands waiting on a full queue: nothing will take it any more.
     QObject::connect(gui.root, &QObject::destroyed, &context_, [this] {
         const std::lock_guard lock(queue_mutex_);
@@ -42,65 +45,99 @@ QtUi::QtUi(GUI& gui) : window_(gui.root), gui_(gui)
 void QtUi::append(std::string_view text)
 {
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    if (QThread::currentThread() == context_.thread()) {
-        if (!window_)
-            throw UiClosed();
-        {
-            const std::lock_guard lock(queue_mutex_);
-            queued_.append(text);
-            queued_lines_ += lines;
-        }
-        show_queued();
-        return;
-    }
+    const bool on_ui_thread = QThread::currentThread() == context_.thread();
+    if (on_ui_thread && !window_)
+        throw UiClosed();
     bool post = false;
     {
         std::unique_lock lock(queue_mutex_);
-        queue_taken_.wait(lock, [&] {
-            return closed_ || queued_.empty() ||
-                   (queued_lines_ < queue_lines_limit && queued_.size() < queue_bytes_limit);
-        });
+        if (!on_ui_thread)
+            queue_taken_.wait(lock, [&] {
+                const std::size_t held = queued_.size() - queued_from_;
+                return closed_ || held == 0 || (queued_lines_ < queue_lines_limit && held < queue_bytes_limit);
+            });
         if (closed_)
             throw UiClosed();
         queued_.append(text);
         queued_lines_ += lines;
-        post = !std::exchange(show_posted_, true);
+        appended_ += text.size();
+        const std::thread::id self = std::this_thread::get_id();
+        const auto own = std::find_if(ends_.begin(), ends_.end(), [&](const auto& end) { return end.first == self; });
+        if (own != ends_.end())
+            own->second = appended_;
+        else
+            ends_.emplace_back(self, appended_);
+        post = !on_ui_thread && !std::exchange(show_posted_, true);
     }
-    if (post)
+    // The UI thread's own lines are shown at once, after everything queued before them.
+    if (on_ui_thread)
+        show_queued_of(std::nullopt);
+    else if (post)
         QMetaObject::invokeMethod(&context_, [this] { show_soon(); }, Qt::QueuedConnection);
 }
 
 void QtUi::show_soon()
 {
-    if (since_shown_.isValid() && since_shown_.elapsed() < repaint_interval_ms) {
-        if (!pace_.isActive())
-            pace_.start(static_cast<int>(repaint_interval_ms - since_shown_.elapsed()));
+    if (pace_.isActive())
         return;
-    }
-    show_queued();
+    const qint64 waited = since_shown_.isValid() ? since_shown_.elapsed() : repaint_interval_ms;
+    pace_.start(static_cast<int>(std::max<qint64>(0, repaint_interval_ms - waited)));
 }
 
-void QtUi::show_queued()
+void QtUi::show_slice()
 {
+    bool more = false;
     {
         const std::lock_guard lock(queue_mutex_);
-        shown_.swap(queued_);
-        queued_.clear();
-        queued_lines_ = 0;
-        show_posted_ = false;
+        // Whole lines, up to slice_lines of them.
+        std::size_t cut = queued_from_;
+        for (std::size_t n = 0; n < slice_lines && cut < queued_.size(); ++n) {
+            const std::size_t end = queued_.find('\n', cut);
+            cut = end == std::string::npos ? queued_.size() : end + 1;
+            if (end != std::string::npos)
+                --queued_lines_;
+        }
+        slice_.assign(queued_, queued_from_, cut - queued_from_);
+        taken_ += cut - queued_from_;
+        queued_from_ = cut;
+        // The taken front is dropped once it is half the buffer, so the buffer stays within
+        // twice the queue's limit.
+        if (queued_from_ == queued_.size()) {
+            queued_.clear();
+            queued_from_ = 0;
+        } else if (queued_from_ > queued_.size() / 2) {
+            queued_.erase(0, queued_from_);
+            queued_from_ = 0;
+        }
+        std::erase_if(ends_, [&](const auto& end) { return end.second <= taken_; });
+        more = queued_from_ < queued_.size();
+        show_posted_ = more;
     }
     queue_taken_.notify_all();
-    if (shown_.empty())
-        return;
-    const QString text = from_utf8(shown_);
-    shown_.clear();
     // Queued just before the window went: dropped.
-    if (!window_)
+    if (slice_.empty() || !window_)
         return;
-    // Counted from the start: an insertion that takes longer than the interval is followed by
-    // the next one at once, not after another interval.
+    // The next slice comes once the events waiting meanwhile (clicks, repaints) are served,
+    // which a zero timeout waits for.
+    if (more && !pace_.isActive())
+        pace_.start(0);
     since_shown_.start();
-    gui_.info_append(text);
+    gui_.info_append(from_utf8(slice_));
+}
+
+void QtUi::show_queued_of(std::optional<std::thread::id> thread)
+{
+    for (;;) {
+        {
+            const std::lock_guard lock(queue_mutex_);
+            const bool waiting = thread ? std::any_of(ends_.begin(), ends_.end(),
+                                                      [&](const auto& end) { return end.first == *thread; })
+                                        : queued_from_ < queued_.size();
+            if (!waiting)
+                return;
+        }
+        show_slice();
+    }
 }
 
 std::string QtUi::word_path()
@@ -132,8 +169,11 @@ void QtUi::clear_info()
     // What is still on its way was written before the clear, so it goes too, without being shown first.
     {
         const std::lock_guard lock(queue_mutex_);
+        taken_ = appended_;
         queued_.clear();
+        queued_from_ = 0;
         queued_lines_ = 0;
+        ends_.clear();
     }
     queue_taken_.notify_all();
     on_ui([](GUI& gui) { gui.info_clear(); });
@@ -159,7 +199,7 @@ void QtUi::destroy_window()
 
 void QtUi::flush()
 {
-    on_ui([](GUI&) {});
+    on_ui([this](GUI&) { show_queued_of(std::nullopt); });
 }
 
 } // namespace vandrel

@@ -1,9 +1,9 @@
 #pragma once
-// The window program's side of vandrel::Ui. Pane lines are queued and reach the pane in one
-// insertion per repaint interval, so a command never waits for the UI thread to show them; every
-// other call is carried out by the UI thread while the calling command thread waits, once the
-// lines queued before it are in the pane. One queue for all threads keeps each thread's lines in
-// the order it wrote them.
+// The window program's side of vandrel::Ui. Pane lines are queued, and the UI thread puts what
+// has gathered into the pane at most once per repaint interval, in slices short enough to serve
+// clicks in between, so a command never waits for the pane. Every other call is carried out by
+// the UI thread while the calling command thread waits, once the lines that thread queued before
+// are in the pane. One queue for all threads keeps each thread's lines in the order it wrote them.
 
 #include "batch/ui.h"
 #include "gui/gui.h"
@@ -17,13 +17,16 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vandrel {
 
@@ -49,12 +52,12 @@ public:
     void set_excel_path(const std::string& path);
     // Destroys the main window, which ends the event loop.
     void destroy_window();
-    // Puts every line queued so far into the pane; a command thread waits for it.
+    // Puts every line queued so far, by any thread, into the pane; a command thread waits for it.
     void flush();
 
-    // Runs task(gui) on the UI thread, once the lines queued before are in the pane, while the
-    // caller waits, and returns its result. Throws UiClosed when the call was not carried out:
-    // the window is gone or the loop has stopped.
+    // Runs task(gui) on the UI thread, once the lines the calling thread queued before are in
+    // the pane, while the caller waits, and returns its result. Throws UiClosed when the call
+    // was not carried out: the window is gone or the loop has stopped.
     template <class Task>
     std::invoke_result_t<Task&, GUI&> on_ui(Task&& task);
 
@@ -62,9 +65,12 @@ public:
     QObject* context() { return &context_; }
 
 private:
-    // Moves the queued text into the pane in one insertion. UI thread only.
-    void show_queued();
-    // Shows the queue now, or at the end of the repaint interval of the last insertion. UI thread only.
+    // Puts queued lines into the pane, a slice at a time, until everything thread queued
+    // before is in (every thread's lines without one). UI thread only.
+    void show_queued_of(std::optional<std::thread::id> thread);
+    // Inserts the next slice of the queue, and arranges the one after it. UI thread only.
+    void show_slice();
+    // Arranges the next slice: at the end of the interval that began with the last one. UI thread only.
     void show_soon();
 
     QObject context_;
@@ -72,21 +78,27 @@ private:
     GUI& gui_;
 
     std::mutex queue_mutex_;
-    // Signalled when the queue has been taken and when the window has gone.
+    // Signalled when part of the queue has been taken and when the window has gone.
     std::condition_variable queue_taken_;
-    // The appended text not yet in the pane, and the number of lines in it.
+    // The appended text from queued_from_ on is not yet in the pane; it holds queued_lines_ lines.
     std::string queued_;
+    std::size_t queued_from_ = 0;
     std::size_t queued_lines_ = 0;
-    // The text being inserted, kept to reuse its memory.
-    std::string shown_;
-    // Whether a show_soon is on its way for the queue.
+    // Bytes ever appended and ever taken off the queue (shown or cleared).
+    std::uint64_t appended_ = 0;
+    std::uint64_t taken_ = 0;
+    // For each thread with text still queued, where its last text ends (as appended_ counts).
+    std::vector<std::pair<std::thread::id, std::uint64_t>> ends_;
+    // Whether a show_soon is on its way or the slices are under way.
     bool show_posted_ = false;
     // Set on the UI thread as the window is destroyed.
     std::atomic<bool> closed_ = false;
 
-    // Ends the wait of show_soon; lives on the UI thread.
+    // The slice being inserted, kept to reuse its memory. UI thread only.
+    std::string slice_;
+    // Starts the next slice; lives on the UI thread.
     QTimer pace_;
-    // Since the start of the last insertion.
+    // Since the start of the last slice.
     QElapsedTimer since_shown_;
 };
 
@@ -97,6 +109,7 @@ std::invoke_result_t<Task&, GUI&> QtUi::on_ui(Task&& task)
     bool ran = false;
     std::exception_ptr failure;
     [[maybe_unused]] std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
+    const std::thread::id caller = std::this_thread::get_id();
 
     auto run = [&] {
         // Read on the UI thread only, so this check cannot race the window's deletion.
@@ -104,7 +117,7 @@ std::invoke_result_t<Task&, GUI&> QtUi::on_ui(Task&& task)
             return;
         ran = true;
         try {
-            show_queued();
+            show_queued_of(caller);
             if constexpr (std::is_void_v<Result>)
                 task(gui_);
             else

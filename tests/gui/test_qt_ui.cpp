@@ -1,6 +1,7 @@
 // The window's side of the core's interface: pane lines queued and shown in one insertion per
 // repaint interval. A batch in the window shows what vandrel-batch writes, line for line; each
-// thread's lines keep their order; a call that waits sees its own lines in the pane first;
+// thread's lines keep their order; a call that waits sees its own thread's lines in the pane
+// first, and waits for no other thread's;
 // "清空显示" also takes the lines still on their way; a full queue holds its writer back, and
 // the window's end frees it; quitting mid-batch ends the program cleanly.
 #include "app/action.h"
@@ -226,6 +227,42 @@ private slots:
             QVERIFY2(drop.dropped, c.name);
             QVERIFY2(app.gui().info_window->toPlainText() == QStringLiteral("#先写的一行\n"), c.name);
         }
+    }
+
+    void aCallWaitsOnlyForItsOwnThreadsLines()
+    {
+        // A chooser pressed while a batch pours lines out is served without waiting for them.
+        struct DropFirstCall : QObject {
+            bool dropped = false;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() != QEvent::MetaCall || dropped)
+                    return false;
+                dropped = true;
+                return true;
+            }
+        } drop;
+        App app;
+        app.gui().info_clear();
+        app.ui().context()->installEventFilter(&drop);
+        // The batch's thread lives on meanwhile, so that no other thread can take its id.
+        std::atomic<bool> queued = false, release = false;
+        std::thread batch([&] {
+            vandrel::show_info(app.ui(), "批次行");
+            queued = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+        while (!queued)
+            std::this_thread::yield();
+        std::string format;
+        on_command_thread([&] { format = app.ui().date_format(); });
+        release = true;
+        batch.join();
+        QCOMPARE(QString::fromStdString(format), QStringLiteral("yyyy年mm月dd日"));
+        QCOMPARE(app.gui().info_window->toPlainText(), QString());
+        app.ui().context()->removeEventFilter(&drop);
+        QCOMPARE(app.pane(), QStringLiteral("#批次行\n"));
     }
 
     void clearTakesTheLinesOnTheirWayToo()
