@@ -12,7 +12,7 @@ namespace {
 constexpr int repaint_interval_ms = 30;
 // The most lines one insertion takes: between two, the window serves clicks and repaints, also
 // while commands log faster than the pane takes lines.
-constexpr std::size_t slice_lines = 4096;
+constexpr std::size_t slice_lines = 8192;
 // A command that logs faster than the pane takes lines waits once this much is queued, so the
 // queue's memory stays bounded.
 constexpr std::size_t queue_lines_limit = 20000;
@@ -159,9 +159,11 @@ void QtUi::diagnostic(std::string_view line)
 {
     static std::mutex output;
     const std::lock_guard lock(output);
+    // Not flushed line by line: a batch writes two lines per row on the thread that saves the
+    // documents, and a write each would slow it. A terminal still gets each line at once, and the
+    // program's end flushes the rest.
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 void QtUi::clear_info()

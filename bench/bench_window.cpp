@@ -3,6 +3,7 @@
 // Chooses the pair through "选择 Word文件" and "选择Excel文件" (the choosers' scripted answers),
 // presses "开始" and waits until the pane ends with the completion line; then writes to RESULT
 //   seconds <from the press to the completion line shown>
+//   ui_cpu_seconds <CPU time of the UI thread from the press on>
 //   failed 0|1
 // and quits as "退出程序" does. With --probe, while the batch runs a thread of its own asks the
 // window, in turns every 200 ms, for a click on "清空显示", on "选择 Word文件" and on the "文件"
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -36,6 +38,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// CPU seconds of the calling thread.
+double thread_cpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 double ms_between(Clock::time_point from, Clock::time_point to)
 {
@@ -72,6 +82,7 @@ struct Bench {
     bool probing = false;
 
     Clock::time_point pressed;
+    double cpu_at_press = 0;
     bool started = false;
 
     // --probe: the request under way (index into probes, or -1), when it was made, and what the
@@ -92,10 +103,10 @@ struct Bench {
     std::atomic<bool> outstanding = false;
     std::thread asker;
 
-    void write(double seconds, bool failure)
+    void write(double seconds, double ui_cpu, bool failure)
     {
         std::ofstream out(result_path);
-        out << "seconds " << seconds << "\nfailed " << (failure ? 1 : 0) << '\n';
+        out << "seconds " << seconds << "\nui_cpu_seconds " << ui_cpu << "\nfailed " << (failure ? 1 : 0) << '\n';
         if (!probing)
             return;
         for (const Probe& p : probes)
@@ -203,6 +214,7 @@ int main(int argc, char** argv)
             if (!b.started) {
                 b.started = true;
                 b.pressed = Clock::now();
+                b.cpu_at_press = thread_cpu();
                 b.last_tick = b.pressed;
                 gui.Button_Serch->click();
                 if (b.probing)
@@ -235,7 +247,7 @@ int main(int argc, char** argv)
             if (b.asker.joinable())
                 b.asker.join();
             gui.fileMenu->hide();
-            b.write(seconds, b.failed);
+            b.write(seconds, thread_cpu() - b.cpu_at_press, b.failed);
             poll->stop();
             action.func_quit();
         });
