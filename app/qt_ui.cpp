@@ -15,8 +15,8 @@ constexpr int repaint_interval_ms = 30;
 constexpr std::size_t slice_lines = 8192;
 // A command that logs faster than the pane takes lines waits once this much is queued, so the
 // queue's memory stays bounded.
-constexpr std::size_t queue_lines_limit = 20000;
-constexpr std::size_t queue_bytes_limit = std::size_t{2} << 20;
+constexpr std::size_t queue_lines_limit = 50000;
+constexpr std::size_t queue_bytes_limit = std::size_t{4} << 20;
 
 QString from_utf8(std::string_view text)
 {
