@@ -10,7 +10,8 @@ fixture folder; the outputs are counted and a sample checked with the peers' ver
 window run with requests while the batch runs (a click on "清空显示", a chooser, the "文件"
 menu), and the memory run at --memory-rows. Prints one table and the targets, all from this run:
 the window within 1.5x of vandrel-batch at every row count, its peak resident size at most 150 MB
-at 10,000 rows and flat from there to the memory run, every request served within 100 ms and the
+at 10,000 rows, what it holds besides what vandrel-batch holds (the batch's table grows with the
+rows in both) flat from there to the memory run, every request served within 100 ms and the
 pane at its end.
 
 The window runs on an Xvfb server of this script's own (the offscreen platform where there is no
@@ -122,7 +123,8 @@ def main():
             window, batch = [], []
             for round_ in range(rounds):
                 fresh(folder, fixture)
-                window.append(run_window(args, folder, env)[:2])
+                seconds, rss, fields = run_window(args, folder, env)
+                window.append((seconds, rss, fields["ui_cpu_seconds"]))
                 if round_ == 0:
                     check_outputs(args, folder, rows, f"window, {rows} rows", problems)
                 fresh(folder, fixture)
@@ -130,7 +132,7 @@ def main():
                 if round_ == 0:
                     check_outputs(args, folder, rows, f"vandrel-batch, {rows} rows", problems)
             w, b = min(window), min(batch)
-            table[rows] = (w[0], b[0], max(r for _, r in window), max(r for _, r in batch))
+            table[rows] = (w[0], b[0], max(r[1] for r in window), max(r for _, r in batch), w[2])
             print(f"  {rows:7} rows  window {w[0]:8.3f} s  vandrel-batch {b[0]:8.3f} s  "
                   f"(best of {rounds})  window peak {table[rows][2] / 1024:6.1f} MB", flush=True)
             if rows == rows_list[-1]:
@@ -145,9 +147,11 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     print()
-    print(f"{'rows':>8}{'window s':>11}{'batch s':>10}{'ratio':>8}{'window peak RSS':>17}{'batch peak RSS':>16}")
-    for rows, (w, b, wr, br) in table.items():
-        print(f"{rows:8}{w:11.3f}{b:10.3f}{w / b:7.2f}x{wr / 1024:14.1f} MB{br / 1024:13.1f} MB")
+    print(f"{'rows':>8}{'window s':>11}{'batch s':>10}{'ratio':>8}{'window peak RSS':>17}{'batch peak RSS':>16}"
+          f"{'window - batch':>16}{'UI thread CPU':>15}")
+    for rows, (w, b, wr, br, ui) in table.items():
+        print(f"{rows:8}{w:11.3f}{b:10.3f}{w / b:7.2f}x{wr / 1024:14.1f} MB{br / 1024:13.1f} MB"
+              f"{(wr - br) / 1024:13.1f} MB{ui:13.3f} s")
     print()
     verdicts = []
 
@@ -156,15 +160,17 @@ def main():
         print(f"  {label:58} {value:>14}  {'ok' if ok else 'MISSED'}")
 
     for rows in rows_list:
-        w, b, _, _ = table[rows]
+        w, b = table[rows][:2]
         target(f"{rows} rows: window within 1.5x of vandrel-batch", w / b <= 1.5, f"{w / b:.2f}x")
     ten = table.get(10000)
     if ten:
         target("10000 rows: window peak resident size at most 150 MB", ten[2] / 1024 <= 150, f"{ten[2] / 1024:.1f} MB")
         big = table[args.memory_rows]
-        # Flat: what the larger run adds is within a tenth, not ten times the rows' worth.
-        target(f"{args.memory_rows} rows: window peak resident size flat from 10000 rows",
-               big[2] <= ten[2] * 1.1, f"{big[2] / 1024:.1f} MB")
+        # Flat: what the window holds besides the batch's own memory (the table of rows, which
+        # vandrel-batch holds too) does not grow with the rows; a tenth is left for the noise.
+        own_ten, own_big = ten[2] - ten[3], big[2] - big[3]
+        target(f"{args.memory_rows} rows: the window's own part flat from 10000 rows ({own_ten / 1024:.1f} MB then)",
+               own_big <= own_ten * 1.1, f"{own_big / 1024:.1f} MB")
     names = {"clear": "a click on 清空显示", "chooser": "a chooser", "menu": "the 文件 menu"}
     for key, name in names.items():
         served = probe[f"{key}_longest_ms"]

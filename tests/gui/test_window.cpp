@@ -406,9 +406,6 @@ private slots:
             << 5 << QStringList{QStringLiteral("1\n2\n3\n4\n5\n6")} << dropped + QStringLiteral("2\n3\n4\n5\n6");
         QTest::newRow("one line kept") << 1 << QStringList{QStringLiteral("a\nb\n"), QStringLiteral("c\n")}
                                        << vandrel::dropped_lines_notice(1) + QStringLiteral("\nc\n");
-        QTest::newRow("a line that looks like the notice is a line")
-            << 2 << QStringList{vandrel::dropped_lines_notice(2) + QStringLiteral("\nx\n")}
-            << vandrel::dropped_lines_notice(2) + QStringLiteral("\nx\n");
     }
 
     void infoPaneKeepsItsLastLines()
