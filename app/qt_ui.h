@@ -68,10 +68,16 @@ private:
     // Puts queued lines into the pane, a slice at a time, until everything thread queued
     // before is in (every thread's lines without one). UI thread only.
     void show_queued_of(std::optional<std::thread::id> thread);
-    // Inserts the next slice of the queue, and arranges the one after it. UI thread only.
-    void show_slice();
+    // Inserts the next slice of the queue, of at most max_lines lines, and arranges the one
+    // after it. UI thread only.
+    void show_slice(std::size_t max_lines);
+    // Takes up to max_lines whole lines off the front of the queue, into into when given.
+    // With queue_mutex_ held.
+    void take_locked(std::size_t max_lines, std::string* into);
     // Arranges the next slice: at the end of the interval that began with the last one. UI thread only.
     void show_soon();
+    // The most lines the pane keeps. UI thread only.
+    std::size_t pane_bound() const;
 
     QObject context_;
     QPointer<QMainWindow> window_;
@@ -91,11 +97,19 @@ private:
     std::vector<std::pair<std::thread::id, std::uint64_t>> ends_;
     // Whether a show_soon is on its way or the slices are under way.
     bool show_posted_ = false;
+    // The most lines the pane keeps, as the UI thread last read it.
+    std::size_t kept_lines_ = 100000;
+    // Whether lines were dropped off the queue since the last slice, so the pane starts again.
+    bool gap_ = false;
+    // Whether text was appended since the last slice.
+    bool arrived_ = false;
     // Set on the UI thread as the window is destroyed.
     std::atomic<bool> closed_ = false;
 
     // The slice being inserted, kept to reuse its memory. UI thread only.
     std::string slice_;
+    // Whether the pane is full and lines keep coming, so it takes fewer of them. UI thread only.
+    bool busy_ = false;
     // Starts the next slice; lives on the UI thread.
     QTimer pace_;
     // Since the start of the last slice.

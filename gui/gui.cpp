@@ -293,4 +293,10 @@ void GUI::info_clear()
     info_window->clear();
 }
 
+void GUI::info_drop()
+{
+    info_window->clear();
+    QTextCursor(info_window->document()).insertText(dropped_lines_notice(std::max<qsizetype>(info_lines_kept, 1)) + u'\n');
+}
+
 } // namespace vandrel

@@ -48,6 +48,9 @@ public:
     void info_append(const QString& text);
     // Deletes the whole content of the info pane.
     void info_clear();
+    // Deletes the whole content of the info pane for newer lines that take its place: only the
+    // line saying that older ones are gone stays, first.
+    void info_drop();
 
     // The main window, as passed in.
     QMainWindow* root;

@@ -1,9 +1,9 @@
 // The window's side of the core's interface: pane lines queued and shown in one insertion per
 // repaint interval. A batch in the window shows what vandrel-batch writes, line for line; each
 // thread's lines keep their order; a call that waits sees its own thread's lines in the pane
-// first, and waits for no other thread's;
-// "清空显示" also takes the lines still on their way; a full queue holds its writer back, and
-// the window's end frees it; quitting mid-batch ends the program cleanly.
+// first, and waits for no other thread's; lines the pane would push out at once are dropped
+// before they are shown; "清空显示" also takes the lines still on their way; a full queue holds
+// its writer back, and the window's end frees it; quitting mid-batch ends the program cleanly.
 #include "app/action.h"
 #include "app/choosers.h"
 #include "batch/show_info.h"
@@ -92,6 +92,19 @@ QString batch_output(const QString& folder, const QString& shown_folder)
         return QStringLiteral("vandrel-batch did not end");
     return QString::fromUtf8(batch.readAllStandardOutput()).replace(folder, shown_folder);
 }
+
+// Cuts off the first call queued to the object it filters: a line's own way to the pane, in the
+// tests that make sure only something else can have shown it.
+struct DropFirstCall : QObject {
+    bool dropped = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MetaCall || dropped)
+            return false;
+        dropped = true;
+        return true;
+    }
+};
 
 // The pane's lines, without the final line feed's empty one.
 QStringList lines_of(const QString& text)
@@ -204,16 +217,6 @@ private slots:
             {"flush", [](vandrel::QtUi& ui) { ui.flush(); }},
             {"on_ui", [](vandrel::QtUi& ui) { ui.on_ui([](GUI&) { return 0; }); }},
         };
-        struct DropFirstCall : QObject {
-            bool dropped = false;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() != QEvent::MetaCall || dropped)
-                    return false;
-                dropped = true;
-                return true;
-            }
-        };
         for (const auto& c : cases) {
             App app;
             app.gui().info_clear();
@@ -232,16 +235,7 @@ private slots:
     void aCallWaitsOnlyForItsOwnThreadsLines()
     {
         // A chooser pressed while a batch pours lines out is served without waiting for them.
-        struct DropFirstCall : QObject {
-            bool dropped = false;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() != QEvent::MetaCall || dropped)
-                    return false;
-                dropped = true;
-                return true;
-            }
-        } drop;
+        DropFirstCall drop;
         App app;
         app.gui().info_clear();
         app.ui().context()->installEventFilter(&drop);
@@ -268,28 +262,57 @@ private slots:
     void clearTakesTheLinesOnTheirWayToo()
     {
         App app;
-        // Queued while the UI thread serves nothing.
+        // More than the pane keeps, so the oldest are dropped on their way, which the clear
+        // must not report. The queue's own call to the UI thread is cut off: the lines are
+        // still on their way when "清空显示" is pressed.
+        app.gui().info_lines_kept = 1000;
+        on_command_thread([&] { app.ui().flush(); });
+        DropFirstCall drop;
+        app.ui().context()->installEventFilter(&drop);
         std::thread writer([&] {
-            for (int i = 0; i < 1000; ++i)
+            for (int i = 0; i < 20000; ++i)
                 vandrel::show_info(app.ui(), "清空前的行");
         });
         writer.join();
         QVERIFY(!app.gui().info_window->toPlainText().contains(QStringLiteral("清空前的行")));
         app.gui().Button_push->click();
-        QTRY_COMPARE(app.gui().info_window->toPlainText(), clear_line);
+        QTRY_VERIFY(app.gui().info_window->toPlainText().isEmpty());
+        app.ui().context()->removeEventFilter(&drop);
+        QVERIFY(drop.dropped);
+        QCOMPARE(app.pane(), clear_line);
         on_command_thread([&] { vandrel::show_info(app.ui(), "清空后的行"); });
         QCOMPARE(app.pane(), clear_line + QStringLiteral("#清空后的行\n"));
     }
 
+    void linesPastTheBoundAreDroppedBeforeTheyAreShown()
+    {
+        // Written while the UI thread serves nothing: far more than the pane keeps is queued.
+        App app;
+        app.gui().info_lines_kept = 1000;
+        on_command_thread([&] { app.ui().clear_info(); });
+        std::thread writer([&] {
+            for (int i = 0; i < 200000; ++i)
+                vandrel::show_info(app.ui(), i);
+        });
+        writer.join();
+        const QStringList shown = lines_of(app.pane());
+        QCOMPARE(shown.size(), 1001);
+        QCOMPARE(shown.first(), vandrel::dropped_lines_notice(1000));
+        QCOMPARE(shown[1], QStringLiteral("#199000"));
+        QCOMPARE(shown.last(), QStringLiteral("#199999"));
+    }
+
     void aFullQueueHoldsItsWriterUntilTheWindowGoes()
     {
+        // Lines so long that the queue's size, not the pane's bound, is what stops the writer.
         App app;
         std::atomic<long> written = 0;
         std::atomic<bool> closed = false;
         std::thread writer([&] {
+            const std::string line(100000, 'x');
             try {
                 for (;;) {
-                    vandrel::show_info(app.ui(), "批次行");
+                    vandrel::show_info(app.ui(), line);
                     ++written;
                 }
             } catch (const vandrel::UiClosed&) {
@@ -302,7 +325,7 @@ private slots:
             seen = written;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        QVERIFY2(written < 1000000, "the queue kept growing");
+        QVERIFY2(written < 1000, "the queue kept growing");
         delete app.root.data();
         writer.join();
         QVERIFY(closed);

@@ -428,6 +428,21 @@ private slots:
                  QStringLiteral("……更早的内容已不再显示，窗口只保留最近的 100000 行……"));
     }
 
+    void infoDropLeavesTheNoticeFirst()
+    {
+        Window w;
+        w.gui->info_lines_kept = 3;
+        w.gui->info_append(QStringLiteral("1\n2\n"));
+        w.gui->info_drop();
+        const QString notice = vandrel::dropped_lines_notice(3) + u'\n';
+        QCOMPARE(w.gui->info_window->toPlainText(), notice);
+        // The notice is no line of the three kept, and is not said twice.
+        w.gui->info_append(QStringLiteral("7\n8\n9\n"));
+        QCOMPARE(w.gui->info_window->toPlainText(), notice + QStringLiteral("7\n8\n9\n"));
+        w.gui->info_append(QStringLiteral("10\n"));
+        QCOMPARE(w.gui->info_window->toPlainText(), notice + QStringLiteral("8\n9\n10\n"));
+    }
+
     void eachButtonAndEntryHandsOverItsCommand()
     {
         Window w;
