@@ -11,7 +11,7 @@ namespace {
 // insertion of many lines costs far less than many insertions of a few, and one repaint follows.
 constexpr int repaint_interval_ms = 30;
 // The most lines one insertion takes: between two, the window serves clicks and repaints.
-constexpr std::size_t slice_lines = 8192;
+constexpr std::size_t slice_lines = 4096;
 // While the pane is full and lines keep coming, it takes only this many per interval: each
 // pushes an older one out, so inserting them all as fast as they come would cost the UI thread
 // (and the batch, on the same cores) far more than a view of them is worth. The queue keeps the

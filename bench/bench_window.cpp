@@ -1,16 +1,17 @@
-// The real window at work, for make bench: bench_window TEMPLATE WORKBOOK RESULT [--probe]
+// The real window at work, for make bench: bench_window TEMPLATE WORKBOOK RESULT [--probe ROWS]
 //
 // Chooses the pair through "选择 Word文件" and "选择Excel文件" (the choosers' scripted answers),
 // presses "开始" and waits until the pane ends with the completion line; then writes to RESULT
 //   seconds <from the press to the completion line shown>
 //   ui_cpu_seconds <CPU time of the UI thread from the press on>
 //   failed 0|1
-// and quits as "退出程序" does. With --probe, while the batch runs a thread of its own asks the
-// window, in turns every 200 ms, for a click on "清空显示", on "选择 Word文件" and on the "文件"
+// and quits as "退出程序" does. With --probe, while the batch of ROWS rows runs a thread of its own asks the
+// window, in turns every 100 ms, for a click on "清空显示", on "选择 Word文件" and on the "文件"
 // menu (each once the one before is done), and RESULT also gets, for each, the longest and the
 // median time from the request until the window had done it (the pane cleared, the chooser's
 // dialog asked for, the menu open), the longest stretch the UI thread was not free to serve
-// anything, and whether the pane showed its end at every request.
+// anything, and whether the pane showed its end at every request. (A clear can take the
+// completion line before it is shown, so there the batch's end is its last document on disk.)
 //
 // Standard output gets the window's diagnostic lines, as in the program.
 #include "app/action.h"
@@ -27,7 +28,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -95,6 +98,9 @@ struct Bench {
     bool always_at_end = true;
     double longest_stall = 0;
     Clock::time_point last_tick;
+    // --probe: the rows, and the documents of all of them are there (counted by the asking thread).
+    std::size_t rows = 0;
+    std::atomic<bool> documents_made = false;
     // --probe: the completion line has been shown (a clear may have taken it away since).
     bool ended = false;
     bool failed = false;
@@ -164,15 +170,17 @@ void request(Bench& b, vandrel::GUI& gui, int kind)
 
 int main(int argc, char** argv)
 {
-    if (argc < 4 || (argc == 5 && std::strcmp(argv[4], "--probe") != 0) || argc > 5) {
-        std::fputs("usage: bench_window TEMPLATE WORKBOOK RESULT [--probe]\n", stderr);
+    if (argc != 4 && !(argc == 6 && std::strcmp(argv[4], "--probe") == 0)) {
+        std::fputs("usage: bench_window TEMPLATE WORKBOOK RESULT [--probe ROWS]\n", stderr);
         return 2;
     }
     static Bench b;
     b.word = QString::fromLocal8Bit(argv[1]);
     b.excel = QString::fromLocal8Bit(argv[2]);
     b.result_path = argv[3];
-    b.probing = argc == 5;
+    b.probing = argc == 6;
+    if (b.probing)
+        b.rows = std::strtoul(argv[5], nullptr, 10);
 
     int qt_argc = 1;
     vandrel::run_window(qt_argc, argv, [](vandrel::Action& action) {
@@ -219,8 +227,15 @@ int main(int argc, char** argv)
                 gui.Button_Serch->click();
                 if (b.probing)
                     b.asker = std::thread([&gui] {
+                        const std::filesystem::path folder = std::filesystem::path(b.word.toStdString()).parent_path();
+                        const std::string stem = std::filesystem::path(b.word.toStdString()).stem().string() + "-";
                         for (int kind = 0; !b.stop; kind = (kind + 1) % 3) {
-                            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                            std::size_t made = 0;
+                            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                                made += entry.path().filename().string().starts_with(stem) &&
+                                        entry.path().extension() == ".docx";
+                            b.documents_made = made >= b.rows;
                             while (b.outstanding && !b.stop)
                                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                             if (!b.stop) {
@@ -236,7 +251,7 @@ int main(int argc, char** argv)
                 b.pending = -1;
                 b.outstanding = false;
             }
-            if (!b.ended) {
+            if (!b.ended && !b.documents_made) {
                 const QString last = last_line(gui.info_window);
                 b.failed = last.startsWith(QStringLiteral("#运行出错："));
                 if (last != done_line && !b.failed)

@@ -57,11 +57,11 @@ def read_result(path):
         return {key: float(value) for key, value in (line.split() for line in f if line.strip())}
 
 
-def run_window(args, folder, env, probe=False):
+def run_window(args, folder, env, probe_rows=None):
     """(seconds from the press to the completion line, peak RSS KB, result fields)."""
     t, w = os.path.join(folder, TEMPLATE), os.path.join(folder, WORKBOOK)
     result = os.path.join(folder, "..", "window-result.txt")
-    cmd = [os.path.join(args.bin, "bench_window"), t, w, result] + (["--probe"] if probe else [])
+    cmd = [os.path.join(args.bin, "bench_window"), t, w, result] + (["--probe", str(probe_rows)] if probe_rows else [])
     os.sync()
     _, rss, _ = run_timed(cmd, folder, env=env)
     fields = read_result(result)
@@ -137,7 +137,7 @@ def main():
                   f"(best of {rounds})  window peak {table[rows][2] / 1024:6.1f} MB", flush=True)
             if rows == rows_list[-1]:
                 fresh(folder, fixture)
-                _, _, probe = run_window(args, folder, env, probe=True)
+                _, _, probe = run_window(args, folder, env, probe_rows=rows)
             shutil.rmtree(folder)
             shutil.rmtree(fixture)
     finally:
