@@ -73,7 +73,8 @@ screenshot: build
 clean:
 	rm -rf $(BUILD)
 
-# make bench  the side-by-side benchmark on an optimised core-only build (not part of make test)
+# make bench  the side-by-side benchmark on an optimised build, then the window beside
+#            vandrel-batch (bench/window_side_by_side.py; not part of make test)
 # make compare-outputs BEFORE=path/to/vandrel-batch  runs that older build and this tree's on the
 #            same inputs and lists every difference in output, messages, statuses and documents
 BENCH_BUILD ?= build-bench
@@ -83,11 +84,14 @@ FIXTURES ?= ../shared/fixtures
 .PHONY: compare-outputs
 
 # Configured on every run, so that a PEERS given on the command line reaches bench_batch too.
+# The window part runs even when the first part missed a target; either failing fails the whole.
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANDREL_BUILD_GUI=OFF \
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANDREL_BUILD_GUI=ON \
 	  -DVANDREL_BUILD_TESTS=OFF -DVANDREL_FIXTURE_GENERATOR=$(abspath $(PEERS))/gen_fixture.py
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vandrel-batch bench_floor bench_table_reader spawn_timed
-	/usr/bin/python3 bench/side_by_side.py $(BENCH_BUILD)/bin $(PEERS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vandrel-batch bench_floor bench_table_reader spawn_timed \
+	  bench_window
+	/usr/bin/python3 bench/side_by_side.py $(BENCH_BUILD)/bin $(PEERS); status=$$?; \
+	  /usr/bin/python3 bench/window_side_by_side.py $(BENCH_BUILD)/bin $(PEERS) && exit $$status
 
 compare-outputs: configure
 	@test -n "$(BEFORE)" || { echo "usage: make compare-outputs BEFORE=path/to/vandrel-batch"; exit 2; }

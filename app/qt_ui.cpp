@@ -1,14 +1,24 @@
 #include "app/qt_ui.h"
 
-
-#include <QTimer>
-
+#include <algorithm>
 #include <cstdio>
-#include <mutex>
 
 namespace vandrel {
 
 namespace {
+
+// Lines that arrive together go into the pane together, at most once per interval: one
+// insertion of many lines costs far less than many insertions of a few, and one repaint follows.
+constexpr int repaint_interval_ms = 30;
+// The most lines one insertion takes: between two, the window serves clicks and repaints.
+constexpr std::size_t slice_lines = 4096;
+// While the pane is full and lines keep coming, it takes only this many per interval: each
+// pushes an older one out, so inserting them all as fast as they come would cost the UI thread
+// (and the batch, on the same cores) far more than a view of them is worth. The queue keeps the
+// last lines the pane keeps, and they go in at once when the lines stop.
+constexpr std::size_t busy_slice_lines = 2048;
+// A command waits while this much text is queued, however few lines it holds.
+constexpr std::size_t queue_bytes_limit = std::size_t{8} << 20;
 
 QString from_utf8(std::string_view text)
 {
@@ -20,27 +30,146 @@ std::string to_utf8(const QString& text)
     return text.toStdString();
 }
 
-// A command logging line after line would otherwise have the pane repainted once per line, which
-// costs more than the line itself; the text goes in at once, the picture follows within 30 ms.
-void repaint_soon(QWidget* pane)
-{
-    if (!pane->updatesEnabled())
-        return;
-    pane->setUpdatesEnabled(false);
-    QTimer::singleShot(30, pane, [pane] { pane->setUpdatesEnabled(true); });
-}
-
 } // namespace
 
-QtUi::QtUi(GUI& gui) : window_(gui.root), gui_(gui) {}
+QtUi::QtUi(GUI& gui) : window_(gui.root), gui_(gui)
+{
+    pace_.setSingleShot(true);
+    QObject::connect(&pace_, &QTimer::timeout, &context_, [this] { show_slice(busy_ ? busy_slice_lines : slice_lines); });
+    // Wakes the commands waiting on a full queue: nothing will take it any more.
+    QObject::connect(gui.root, &QObject::destroyed, &context_, [this] {
+        const std::lock_guard lock(queue_mutex_);
+        closed_ = true;
+        queue_taken_.notify_all();
+    });
+}
 
 void QtUi::append(std::string_view text)
 {
-    const QString shown = from_utf8(text);
-    on_ui([&](GUI& gui) {
-        repaint_soon(gui.info_window);
-        gui.info_append(shown);
-    });
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const bool on_ui_thread = QThread::currentThread() == context_.thread();
+    if (on_ui_thread && !window_)
+        throw UiClosed();
+    bool post = false;
+    {
+        std::unique_lock lock(queue_mutex_);
+        if (!on_ui_thread)
+            queue_taken_.wait(lock, [&] {
+                const std::size_t held = queued_.size() - queued_from_;
+                return closed_ || held == 0 || held < queue_bytes_limit;
+            });
+        if (closed_)
+            throw UiClosed();
+        queued_.append(text);
+        queued_lines_ += lines;
+        appended_ += text.size();
+        const std::thread::id self = std::this_thread::get_id();
+        const auto own = std::find_if(ends_.begin(), ends_.end(), [&](const auto& end) { return end.first == self; });
+        if (own != ends_.end())
+            own->second = appended_;
+        else
+            ends_.emplace_back(self, appended_);
+        // Lines beyond the last the pane keeps would be pushed out as soon as they were in;
+        // dropped a slice at a time, and the pane starts again from what is left.
+        if (queued_lines_ > kept_lines_ + slice_lines) {
+            take_locked(queued_lines_ - kept_lines_, nullptr);
+            gap_ = true;
+        }
+        arrived_ = true;
+        post = !on_ui_thread && !std::exchange(show_posted_, true);
+    }
+    // The UI thread's own lines are shown at once, after everything queued before them.
+    if (on_ui_thread)
+        show_queued_of(std::nullopt);
+    else if (post)
+        QMetaObject::invokeMethod(&context_, [this] { show_soon(); }, Qt::QueuedConnection);
+}
+
+void QtUi::take_locked(std::size_t max_lines, std::string* into)
+{
+    std::size_t cut = queued_from_;
+    for (std::size_t n = 0; n < max_lines && cut < queued_.size(); ++n) {
+        const std::size_t end = queued_.find('\n', cut);
+        cut = end == std::string::npos ? queued_.size() : end + 1;
+        if (end != std::string::npos)
+            --queued_lines_;
+    }
+    if (into)
+        into->assign(queued_, queued_from_, cut - queued_from_);
+    taken_ += cut - queued_from_;
+    queued_from_ = cut;
+    // The taken front goes once it is half the buffer, so the buffer stays within twice what is queued.
+    if (queued_from_ == queued_.size()) {
+        queued_.clear();
+        queued_from_ = 0;
+    } else if (queued_from_ > queued_.size() / 2) {
+        queued_.erase(0, queued_from_);
+        queued_from_ = 0;
+    }
+    std::erase_if(ends_, [&](const auto& end) { return end.second <= taken_; });
+}
+
+std::size_t QtUi::pane_bound() const
+{
+    return static_cast<std::size_t>(std::max<qsizetype>(gui_.info_lines_kept, 1));
+}
+
+void QtUi::show_soon()
+{
+    if (pace_.isActive())
+        return;
+    const qint64 waited = since_shown_.isValid() ? since_shown_.elapsed() : repaint_interval_ms;
+    pace_.start(static_cast<int>(std::max<qint64>(0, repaint_interval_ms - waited)));
+}
+
+void QtUi::show_slice(std::size_t max_lines)
+{
+    bool more = false;
+    bool gap = false;
+    bool arrived = false;
+    {
+        const std::lock_guard lock(queue_mutex_);
+        kept_lines_ = pane_bound();
+        take_locked(max_lines, &slice_);
+        gap = std::exchange(gap_, false);
+        arrived = std::exchange(arrived_, false);
+        more = queued_from_ < queued_.size();
+        show_posted_ = more;
+    }
+    queue_taken_.notify_all();
+    // Queued just before the window went: dropped.
+    if (!window_)
+        return;
+    if (gap)
+        gui_.info_drop();
+    if (slice_.empty())
+        return;
+    since_shown_.start();
+    gui_.info_append(from_utf8(slice_));
+    // Busy from the moment the pane is full while lines keep coming, until an interval passes
+    // without any.
+    const bool full = static_cast<std::size_t>(gui_.info_window->document()->blockCount()) > kept_lines_;
+    busy_ = arrived && (busy_ || full);
+    // The next slice comes once the events waiting meanwhile (clicks, repaints) are served,
+    // which a zero timeout waits for; while busy, an interval later.
+    if (more && !pace_.isActive())
+        pace_.start(busy_ ? repaint_interval_ms : 0);
+}
+
+void QtUi::show_queued_of(std::optional<std::thread::id> thread)
+{
+    for (;;) {
+        {
+            const std::lock_guard lock(queue_mutex_);
+            kept_lines_ = pane_bound();
+            const bool waiting = thread ? std::any_of(ends_.begin(), ends_.end(),
+                                                      [&](const auto& end) { return end.first == *thread; })
+                                        : queued_from_ < queued_.size();
+            if (!waiting)
+                return;
+        }
+        show_slice(slice_lines);
+    }
 }
 
 std::string QtUi::word_path()
@@ -72,13 +201,26 @@ void QtUi::diagnostic(std::string_view line)
 {
     static std::mutex output;
     const std::lock_guard lock(output);
+    // Not flushed line by line: a batch writes two lines per row on the thread that saves the
+    // documents, and a write each would slow it. A terminal still gets each line at once, and the
+    // program's end flushes the rest.
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 void QtUi::clear_info()
 {
+    // What is still on its way was written before the clear, so it goes too, without being shown first.
+    {
+        const std::lock_guard lock(queue_mutex_);
+        taken_ = appended_;
+        queued_.clear();
+        queued_from_ = 0;
+        queued_lines_ = 0;
+        ends_.clear();
+        gap_ = false;
+    }
+    queue_taken_.notify_all();
     on_ui([](GUI& gui) { gui.info_clear(); });
 }
 
@@ -98,6 +240,11 @@ void QtUi::destroy_window()
 {
     // Deleted from the event loop, never from inside a handler of one of its own widgets.
     on_ui([](GUI& gui) { gui.root->deleteLater(); });
+}
+
+void QtUi::flush()
+{
+    on_ui([this](GUI&) { show_queued_of(std::nullopt); });
 }
 
 } // namespace vandrel

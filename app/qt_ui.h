@@ -1,21 +1,32 @@
 #pragma once
-// The window program's side of vandrel::Ui: every call is carried out by the UI thread while the
-// calling command thread waits, so one command's lines reach the pane in the order it wrote them.
+// The window program's side of vandrel::Ui. Pane lines are queued, and the UI thread puts what
+// has gathered into the pane at most once per repaint interval, in slices short enough to serve
+// clicks in between, so a command never waits for the pane. Every other call is carried out by
+// the UI thread while the calling command thread waits, once the lines that thread queued before
+// are in the pane. One queue for all threads keeps each thread's lines in the order it wrote them.
 
 #include "batch/ui.h"
 #include "gui/gui.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vandrel {
 
@@ -24,6 +35,8 @@ public:
     // Serves gui's window; must be constructed on the UI thread, whose event loop then carries the calls out.
     explicit QtUi(GUI& gui);
 
+    // Queues text for the pane and returns; waits only while the queue is full. Throws UiClosed
+    // once the window is gone; text queued just before it went is dropped.
     void append(std::string_view text) override;
     std::string word_path() override;
     std::string excel_path() override;
@@ -32,7 +45,7 @@ public:
     // Writes the line to standard output; lines from several threads do not mix.
     void diagnostic(std::string_view line) override;
 
-    // Deletes the whole content of the info pane.
+    // Deletes the whole content of the info pane, and the lines still on their way to it.
     void clear_info();
     // Shows path in the template path label.
     void set_word_path(const std::string& path);
@@ -40,9 +53,12 @@ public:
     void set_excel_path(const std::string& path);
     // Destroys the main window, which ends the event loop.
     void destroy_window();
+    // Puts every line queued so far, by any thread, into the pane; a command thread waits for it.
+    void flush();
 
-    // Runs task(gui) on the UI thread while the caller waits and returns its result. Throws
-    // UiClosed when the call was not carried out: the window is gone or the loop has stopped.
+    // Runs task(gui) on the UI thread, once the lines the calling thread queued before are in
+    // the pane, while the caller waits, and returns its result. Throws UiClosed when the call
+    // was not carried out: the window is gone or the loop has stopped.
     template <class Task>
     std::invoke_result_t<Task&, GUI&> on_ui(Task&& task);
 
@@ -50,9 +66,55 @@ public:
     QObject* context() { return &context_; }
 
 private:
+    // Puts queued lines into the pane, a slice at a time, until everything thread queued
+    // before is in (every thread's lines without one). UI thread only.
+    void show_queued_of(std::optional<std::thread::id> thread);
+    // Inserts the next slice of the queue, of at most max_lines lines, and arranges the one
+    // after it. UI thread only.
+    void show_slice(std::size_t max_lines);
+    // Takes up to max_lines whole lines off the front of the queue, into into when given.
+    // With queue_mutex_ held.
+    void take_locked(std::size_t max_lines, std::string* into);
+    // Arranges the next slice: at the end of the interval that began with the last one. UI thread only.
+    void show_soon();
+    // The most lines the pane keeps. UI thread only.
+    std::size_t pane_bound() const;
+
     QObject context_;
     QPointer<QMainWindow> window_;
     GUI& gui_;
+
+    std::mutex queue_mutex_;
+    // Signalled when part of the queue has been taken and when the window has gone.
+    std::condition_variable queue_taken_;
+    // The appended text from queued_from_ on is not yet in the pane; it holds queued_lines_ lines.
+    std::string queued_;
+    std::size_t queued_from_ = 0;
+    std::size_t queued_lines_ = 0;
+    // Bytes ever appended and ever taken off the queue (shown or cleared).
+    std::uint64_t appended_ = 0;
+    std::uint64_t taken_ = 0;
+    // For each thread with text still queued, where its last text ends (as appended_ counts).
+    std::vector<std::pair<std::thread::id, std::uint64_t>> ends_;
+    // Whether a show_soon is on its way or the slices are under way.
+    bool show_posted_ = false;
+    // The most lines the pane keeps, as the UI thread last read it.
+    std::size_t kept_lines_ = 100000;
+    // Whether lines were dropped off the queue since the last slice, so the pane starts again.
+    bool gap_ = false;
+    // Whether text was appended since the last slice.
+    bool arrived_ = false;
+    // Set on the UI thread as the window is destroyed.
+    std::atomic<bool> closed_ = false;
+
+    // The slice being inserted, kept to reuse its memory. UI thread only.
+    std::string slice_;
+    // Whether the pane is full and lines keep coming, so it takes fewer of them. UI thread only.
+    bool busy_ = false;
+    // Starts the next slice; lives on the UI thread.
+    QTimer pace_;
+    // Since the start of the last slice.
+    QElapsedTimer since_shown_;
 };
 
 template <class Task>
@@ -62,6 +124,7 @@ std::invoke_result_t<Task&, GUI&> QtUi::on_ui(Task&& task)
     bool ran = false;
     std::exception_ptr failure;
     [[maybe_unused]] std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
+    const std::thread::id caller = std::this_thread::get_id();
 
     auto run = [&] {
         // Read on the UI thread only, so this check cannot race the window's deletion.
@@ -69,6 +132,7 @@ std::invoke_result_t<Task&, GUI&> QtUi::on_ui(Task&& task)
             return;
         ran = true;
         try {
+            show_queued_of(caller);
             if constexpr (std::is_void_v<Result>)
                 task(gui_);
             else

@@ -14,9 +14,13 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <charconv>
 #include <string_view>
 
 namespace vandrel {
@@ -86,7 +90,37 @@ QPushButton* make_placed_button(QWidget* parent, const QString& text, const char
     return button;
 }
 
+// Removes the oldest lines of doc beyond the last kept, and puts the notice that says so first
+// (once). The empty block after a final line feed is no line. Without undo, the document gives
+// the removed text's memory back.
+void keep_last_lines(QTextDocument* doc, qsizetype kept)
+{
+    kept = std::max<qsizetype>(kept, 1);
+    const QString notice = dropped_lines_notice(kept);
+    const bool noticed = doc->firstBlock().text() == notice;
+    const qsizetype lines = doc->blockCount() - (noticed ? 1 : 0) - (doc->lastBlock().text().isEmpty() ? 1 : 0);
+    if (lines <= kept)
+        return;
+    QTextCursor cut(doc);
+    cut.beginEditBlock();
+    if (!noticed)
+        cut.insertText(notice + u'\n');
+    const int first = doc->findBlockByNumber(1).position();
+    cut.setPosition(first);
+    cut.setPosition(doc->findBlockByNumber(static_cast<int>(1 + lines - kept)).position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    cut.endEditBlock();
+}
+
 } // namespace
+
+QString dropped_lines_notice(qsizetype kept)
+{
+    char number[24];
+    const auto end = std::to_chars(number, number + sizeof number, kept).ptr;
+    return QStringLiteral("……更早的内容已不再显示，窗口只保留最近的 %1 行……")
+        .arg(QLatin1String(number, static_cast<qsizetype>(end - number)));
+}
 
 QString startup_notice()
 {
@@ -262,6 +296,7 @@ void GUI::info_append(const QString& text)
     QTextCursor end(info_window->document());
     end.movePosition(QTextCursor::End);
     end.insertText(text);
+    keep_last_lines(info_window->document(), info_lines_kept);
     QScrollBar* bar = info_window->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
@@ -269,6 +304,12 @@ void GUI::info_append(const QString& text)
 void GUI::info_clear()
 {
     info_window->clear();
+}
+
+void GUI::info_drop()
+{
+    info_window->clear();
+    QTextCursor(info_window->document()).insertText(dropped_lines_notice(std::max<qsizetype>(info_lines_kept, 1)) + u'\n');
 }
 
 } // namespace vandrel

@@ -45,10 +45,14 @@ public:
     // Shows text as the workbook path.
     void excel_change_textshow(const QString& text);
 
-    // Appends text as it is at the end of the info pane and scrolls to the end.
+    // Appends text as it is at the end of the info pane and scrolls to the end. Past
+    // info_lines_kept lines the oldest go, and from then on the first line says so.
     void info_append(const QString& text);
     // Deletes the whole content of the info pane.
     void info_clear();
+    // Deletes the whole content of the info pane for newer lines that take its place: only the
+    // line saying that older ones are gone stays, first.
+    void info_drop();
 
     // The main window, as passed in.
     QMainWindow* root;
@@ -92,6 +96,8 @@ public:
     QGroupBox* info_label;
     // The info pane: the start-up notice, then the log lines.
     QPlainTextEdit* info_window;
+    // The most lines the info pane keeps, besides the one saying that older ones are gone.
+    qsizetype info_lines_kept = 100000;
     // The start-up notice.
     QString show_str;
 
@@ -103,5 +109,8 @@ public:
 
 // The notice shown in the info pane at start-up.
 QString startup_notice();
+
+// The first line of an info pane that no longer shows its oldest lines, keeping kept of them.
+QString dropped_lines_notice(qsizetype kept);
 
 } // namespace vandrel

@@ -26,8 +26,12 @@ struct App {
 
     QtUi& ui() { return action->ui(); }
     GUI& gui() { return *action->gui; }
-    // The whole pane, start-up notice included.
-    QString pane() { return gui().info_window->toPlainText(); }
+    // The whole pane, start-up notice included, once the lines still queued for it are in.
+    QString pane()
+    {
+        ui().flush();
+        return gui().info_window->toPlainText();
+    }
 };
 
 inline void on_command_thread(const std::function<void()>& body)

@@ -155,12 +155,13 @@ private slots:
     void callDroppedByAStoppedLoopIsNotASuccess()
     {
         // As when the loop has quit: the queued call is discarded unrun, yet the wait returns.
+        // (A pane line waits for nothing; the command ends at its next call that waits.)
         App app;
         const QString before = app.pane();
         std::atomic<bool> done = false;
         Outcome seen = Outcome::returned;
         std::thread command([&] {
-            seen = outcome_of([&] { vandrel::show_info(app.ui(), "lost"); });
+            seen = outcome_of([&] { (void)app.ui().word_path(); });
             done = true;
         });
         while (!done) {
@@ -214,8 +215,9 @@ private slots:
         between.gui = &app.gui();
         app.ui().context()->installEventFilter(&between);
         on_command_thread([&] { app.action->func_push(); });
+        // The clear line's call may still be on its way when the command has ended.
+        QTRY_COMPARE(between.calls, 2);
         app.ui().context()->removeEventFilter(&between);
-        QCOMPARE(between.calls, 2);
         QCOMPARE(app.pane(), QStringLiteral("#批次行\n") + clear_line);
     }
 

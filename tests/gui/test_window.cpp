@@ -394,6 +394,60 @@ private slots:
         QCOMPARE(lines[7], QString());
     }
 
+    void infoPaneKeepsItsLastLines_data()
+    {
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QStringList>("appended");
+        QTest::addColumn<QString>("shown");
+        const QString dropped = vandrel::dropped_lines_notice(5) + u'\n';
+        QTest::newRow("at the bound") << 5 << QStringList{QStringLiteral("1\n2\n3\n4\n5\n")}
+                                      << QStringLiteral("1\n2\n3\n4\n5\n");
+        QTest::newRow("one past it") << 5 << QStringList{QStringLiteral("1\n2\n3\n4\n5\n6\n")}
+                                     << dropped + QStringLiteral("2\n3\n4\n5\n6\n");
+        QTest::newRow("past it again and again")
+            << 5 << QStringList{QStringLiteral("1\n2\n3\n4\n"), QStringLiteral("5\n6\n7\n8\n"), QStringLiteral("9\n10\n11\n12\n")}
+            << dropped + QStringLiteral("8\n9\n10\n11\n12\n");
+        QTest::newRow("a last line without its line feed")
+            << 5 << QStringList{QStringLiteral("1\n2\n3\n4\n5\n6")} << dropped + QStringLiteral("2\n3\n4\n5\n6");
+        QTest::newRow("one line kept") << 1 << QStringList{QStringLiteral("a\nb\n"), QStringLiteral("c\n")}
+                                       << vandrel::dropped_lines_notice(1) + QStringLiteral("\nc\n");
+    }
+
+    void infoPaneKeepsItsLastLines()
+    {
+        QFETCH(int, kept);
+        QFETCH(QStringList, appended);
+        QFETCH(QString, shown);
+        Window w;
+        w.gui->info_lines_kept = kept;
+        // Twice: a cleared pane starts again below the bound.
+        for (int round = 0; round < 2; ++round) {
+            w.gui->info_clear();
+            for (const QString& text : appended)
+                w.gui->info_append(text);
+            QCOMPARE(w.gui->info_window->toPlainText(), shown);
+            QScrollBar* bar = w.gui->info_window->verticalScrollBar();
+            QCOMPARE(bar->value(), bar->maximum());
+        }
+        QCOMPARE(vandrel::dropped_lines_notice(100000),
+                 QStringLiteral("……更早的内容已不再显示，窗口只保留最近的 100000 行……"));
+    }
+
+    void infoDropLeavesTheNoticeFirst()
+    {
+        Window w;
+        w.gui->info_lines_kept = 3;
+        w.gui->info_append(QStringLiteral("1\n2\n"));
+        w.gui->info_drop();
+        const QString notice = vandrel::dropped_lines_notice(3) + u'\n';
+        QCOMPARE(w.gui->info_window->toPlainText(), notice);
+        // The notice is no line of the three kept, and is not said twice.
+        w.gui->info_append(QStringLiteral("7\n8\n9\n"));
+        QCOMPARE(w.gui->info_window->toPlainText(), notice + QStringLiteral("7\n8\n9\n"));
+        w.gui->info_append(QStringLiteral("10\n"));
+        QCOMPARE(w.gui->info_window->toPlainText(), notice + QStringLiteral("8\n9\n10\n"));
+    }
+
     void eachButtonAndEntryHandsOverItsCommand()
     {
         Window w;
