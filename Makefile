@@ -74,7 +74,8 @@ clean:
 	rm -rf $(BUILD)
 
 # make bench  the side-by-side benchmark on an optimised build, then the window beside
-#            vandrel-batch (bench/window_side_by_side.py; not part of make test)
+#            vandrel-batch (bench/window_side_by_side.py), the combined document and the PDFs
+#            beside plain LibreOffice (not part of make test)
 # make compare-outputs BEFORE=path/to/vandrel-batch  runs that older build and this tree's on the
 #            same inputs and lists every difference in output, messages, statuses and documents
 BENCH_BUILD ?= build-bench
@@ -91,7 +92,9 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vandrel-batch bench_floor bench_table_reader spawn_timed \
 	  bench_window
 	/usr/bin/python3 bench/side_by_side.py $(BENCH_BUILD)/bin $(PEERS); status=$$?; \
-	  /usr/bin/python3 bench/window_side_by_side.py $(BENCH_BUILD)/bin $(PEERS) && exit $$status
+	  /usr/bin/python3 bench/window_side_by_side.py $(BENCH_BUILD)/bin $(PEERS) || status=1; \
+	  /usr/bin/python3 bench/combined_document.py $(BENCH_BUILD)/bin $(PEERS) || status=1; \
+	  /usr/bin/python3 bench/pdf_bench.py $(BENCH_BUILD)/bin $(PEERS) || status=1; exit $$status
 
 compare-outputs: configure
 	@test -n "$(BEFORE)" || { echo "usage: make compare-outputs BEFORE=path/to/vandrel-batch"; exit 2; }
