@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <random>
@@ -54,23 +55,30 @@ TEST(Crash, KilledAtRandomMomentsLeavesOnlyWholeDocuments)
     const std::string template_bytes = read_file(word);
     const std::string workbook_bytes = read_file(excel);
 
-    // How long one whole batch takes here, to spread the kills over it.
-    const auto begin = Clock::now();
+    // How long one whole batch takes here, to spread the kills over it: the fastest of three, since
+    // the first run pays for cold caches and a batch killed after its end tells nothing.
     int status = 0;
-    waitpid(start_batch(word, excel), &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin);
+    auto whole = std::chrono::microseconds::max();
+    for (int run = 0; run < 3; ++run) {
+        const auto begin = Clock::now();
+        waitpid(start_batch(word, excel), &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin));
+    }
     // The earlier output is replaced whole (checked with every other document below).
     EXPECT_NE(read_file(earlier), earlier_bytes);
 
     const std::regex temp_name(R"(\..+\.docx\.vandrel-tmp-[0-9a-f]+)");
     std::mt19937 random(20261216);
-    std::uniform_int_distribution<long long> moment(0, whole.count());
+    std::uniform_int_distribution<long long> moment(0, whole.count() * 9 / 10);
     // Each document is checked when it is new or has changed since the last kill.
     std::map<std::string, fs::file_time_type> checked;
     int killed_mid_batch = 0;
     std::size_t temporaries_seen = 0;
-    for (int kill_number = 0; kill_number < 120; ++kill_number) {
+    // Kills go on until 100 have landed mid-batch: when the machine's load drops, a batch runs
+    // faster than the measured ones and its kill may come after its end.
+    int kill_number = 0;
+    for (; killed_mid_batch < 100 && kill_number < 300; ++kill_number) {
         const pid_t pid = start_batch(word, excel);
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         kill(pid, SIGKILL);
@@ -107,7 +115,7 @@ TEST(Crash, KilledAtRandomMomentsLeavesOnlyWholeDocuments)
     EXPECT_EQ(read_file(note), "请勿改动");
     EXPECT_EQ(read_file(word), template_bytes);
     EXPECT_EQ(read_file(excel), workbook_bytes);
-    std::cout << "[          ] " << killed_mid_batch << " kills mid-batch, " << temporaries_seen
+    std::cout << "[          ] " << killed_mid_batch << " of " << kill_number << " kills mid-batch, " << temporaries_seen
               << " temporary files left behind, whole batch " << whole.count() / 1000 << " ms\n";
 }
 
