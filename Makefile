@@ -86,7 +86,8 @@ FIXTURES ?= ../shared/fixtures
 
 # Configured on every run, so that a PEERS given on the command line reaches bench_batch too.
 # The window part runs even when the first part missed a target; either failing fails the whole.
-bench: deps
+bench:
+	@scripts/install-deps bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANDREL_BUILD_GUI=ON \
 	  -DVANDREL_BUILD_TESTS=OFF -DVANDREL_FIXTURE_GENERATOR=$(abspath $(PEERS))/gen_fixture.py
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vandrel-batch bench_floor bench_table_reader spawn_timed \

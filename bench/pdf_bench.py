@@ -8,6 +8,7 @@ documents three ways, each in a fresh copy of the folder:
   plain      soffice --headless --convert-to pdf on all of them, one process, with a profile
              warmed by a conversion beforehand (as a user's own LibreOffice would be);
   --pdf -j1  vandrel-batch --pdf --jobs 1: the whole batch with one LibreOffice process;
+  --pdf -j2  vandrel-batch --pdf --jobs 2, where the machine has more than two cores;
   --pdf      vandrel-batch --pdf: one LibreOffice process per core.
 vandrel-batch's runs include making the documents and starting LibreOffice on fresh profiles.
 Prints the times and the targets: --pdf within 1.2x of plain, and at least 1.6x faster than one
@@ -69,7 +70,12 @@ def main():
         n_plain = pdfs(plain)
 
         results = {}
-        for label, extra in (("--pdf -j1", ["--jobs", "1"]), ("--pdf", [])):
+        runs = [("--pdf -j1", ["--jobs", "1"]), ("--pdf", [])]
+        # Where there are more than two cores, two processes are timed too: a two-core machine
+        # must gain from its second core as well.
+        if (os.cpu_count() or 1) > 2:
+            runs.insert(1, ("--pdf -j2", ["--jobs", "2"]))
+        for label, extra in runs:
             folder = os.path.join(work, label.replace(" ", "").replace("-", ""))
             shutil.copytree(fixture, folder)
             results[label] = (timed([batch, "--pdf"] + extra + [TEMPLATE, WORKBOOK], folder), pdfs(folder))
@@ -84,8 +90,14 @@ def main():
         ok_cores = t_one >= 1.6 * t_all
         print(f"--pdf / plain       {t_all / t_plain:5.2f}  (target <= 1.20: {'met' if ok_plain else 'MISSED'})")
         print(f"one process / --pdf {t_one / t_all:5.2f}  (target >= 1.60: {'met' if ok_cores else 'MISSED'})")
+        if "--pdf -j2" in results:
+            t_two = results["--pdf -j2"][0]
+            ok_cores = ok_cores and t_one >= 1.6 * t_two
+            print(f"one process / -j2   {t_one / t_two:5.2f}  (target >= 1.60: {'met' if t_one >= 1.6 * t_two else 'MISSED'})")
         if any(made != len(documents) for _, made in results.values()) or n_plain != len(documents):
             sys.exit("pdf_bench: a run did not make every PDF")
+        if not (ok_plain and ok_cores):
+            sys.exit(1)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
