@@ -163,8 +163,8 @@ struct Job {
     std::exception_ptr error;
     // Whether the batch's hints are in log (the first row, once its checks passed).
     bool hinted = false;
-    // The row's copy for the combined document, when there is one.
-    std::string combined_body;
+    // What the combined document holds of the row, when there is one.
+    CombinedRow combined_row;
 
     // Ready for row index i, keeping the memory of the row it held before.
     void reset(std::size_t i, const replace_dict& next)
@@ -250,12 +250,12 @@ void make_row(Job& job, const Batch& batch) noexcept
                 rendered.others[rendered.other_count++] = {name, document.part_xml(name)};
             }
         }
-        if (batch.combined)
-            batch.combined->prepare(rendered.main, *job.row, job.k, job.combined_body);
         thread_local std::vector<office::PartXml> others;
         others.clear();
         for (std::size_t i = 0; i < rendered.other_count; ++i)
             others.push_back({rendered.others[i].first, rendered.others[i].second});
+        if (batch.combined)
+            batch.combined->prepare(rendered.main, others, *job.row, job.k, job.combined_row);
         try {
             word_template.package_with(rendered.main, others, job.package);
         } catch (const Failure& e) {
@@ -279,7 +279,7 @@ void commit_row(Ui& ui, Job& job, std::size_t num, CombinedDocument* combined)
     job.package.pieces(pieces);
     // The combined document first: where it fails, the row's own document is not written either.
     if (combined)
-        combined->append(job.combined_body);
+        combined->append(job.combined_row);
     office::write_file_atomically(office::u8path(job.new_word), pieces);
     // The three lines go to the pane in one call.
     RowLog done;
@@ -366,7 +366,7 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     try {
         if (options.combined && batch.word_template && !table.empty())
             batch.combined.emplace(*batch.word_template, table.front(), output_path(batch.naming, combined_name),
-                                   table.size());
+                                   table.size(), options);
         // Rows are made ahead on the pool's threads and committed here in row order. The pool
         // (declared after them) is gone before the table and the batch are: its threads read
         // both until they are joined.

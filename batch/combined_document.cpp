@@ -1,12 +1,15 @@
 #include "batch/combined_document.h"
 
 #include "batch/compiled_template.h"
+#include "batch/text_places.h"
 #include "office/atomic_file.h"
 #include "office/failure.h"
+#include "office/opc_relationships.h"
 #include "office/platform.h"
 #include "office/text.h"
 #include "office/zip_reader.h"
 #include "office/zip_stream.h"
+#include "office/zip_writer.h"
 
 #include <pugixml.hpp>
 
@@ -15,6 +18,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
@@ -80,6 +85,8 @@ enum class Kind : unsigned char {
     other,
     sect_pr,
     sect_pr_change,
+    // A section's headerReference or footerReference.
+    section_part,
     bookmark_start,
     hyperlink,
     fld_simple,
@@ -96,6 +103,8 @@ enum class Kind : unsigned char {
 constexpr std::pair<std::string_view, Kind> kinds[] = {
     {"sectPr", Kind::sect_pr},
     {"sectPrChange", Kind::sect_pr_change},
+    {"headerReference", Kind::section_part},
+    {"footerReference", Kind::section_part},
     {"bookmarkStart", Kind::bookmark_start},
     {"hyperlink", Kind::hyperlink},
     {"fldSimple", Kind::fld_simple},
@@ -233,6 +242,50 @@ struct CombinedDocument::Layout {
     std::optional<office::DocxDocument> marked;
     std::unique_ptr<CompiledTemplate> marked_compiled;
     std::string marked_prefix, marked_suffix;
+    std::time_t mtime = 0;
+
+    // With all_parts, the template's headers and footers that hold keys: each row has copies of
+    // its own, named after the template's with part_tag and the row's number.
+    struct RowPart {
+        std::string name;
+        // The template's XML, for a row that leaves it as it is.
+        std::string xml;
+        // Its drawing ids, which each copy numbers anew.
+        IdIndex drawings;
+        std::uint64_t drawing_base = 0;
+        // The package index of its own relationships part, which each copy gets too; or -1.
+        long long relationships = -1;
+        // Its Override in [Content_Types].xml, or empty.
+        std::string content_type;
+    };
+    std::vector<RowPart> row_parts;
+    std::string part_tag;
+    // The main part's relationships to them, which each row has of its own: the template's Id,
+    // Type and Target, and the part.
+    struct RowRelationship {
+        std::string id, type, target;
+        std::size_t part = 0;
+    };
+    std::vector<RowRelationship> row_relationships;
+    IdIndex relationship_index;
+    std::string relationship_prefix;
+
+    // The name of row k's copy of row part j.
+    std::string row_part_name(std::size_t j, std::size_t k) const
+    {
+        const std::string& name = row_parts[j].name;
+        const std::size_t slash = name.rfind('/');
+        const std::size_t dot = name.rfind('.');
+        const std::size_t at = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name.size() : dot;
+        return name.substr(0, at) + part_tag + decimal(k) + name.substr(at);
+    }
+    // Row k's relationship id for row relationship i, or its marker for k == 0.
+    std::string relationship_id(std::size_t i, std::size_t k) const
+    {
+        if (k == 0)
+            return marker + "R" + decimal(i) + ".";
+        return relationship_prefix + decimal(k) + "_" + decimal(i);
+    }
 
     Kind kind_of(pugi::xml_node node) const
     {
@@ -270,6 +323,10 @@ struct CombinedDocument::Layout {
     void rewrite(pugi::xml_node body_node, std::size_t k) const;
     void fill(std::string_view marked_text, std::size_t k, std::string& out) const;
     void prepare(std::string_view main_xml, const replace_dict& row, std::size_t k, std::string& out) const;
+    void prepare_parts(const std::vector<office::PartXml>& changed, std::size_t k,
+                       std::vector<office::ZipEntry>& out) const;
+    void find_row_parts(const office::DocxDocument& word_template, const replace_dict& first_row,
+                        const Options& options, const office::ZipReader& zip, std::uint64_t drawings_beyond);
 };
 
 // Rewrites a main part's body into row k's copy (k == 0: the marked template, for a row between
@@ -299,6 +356,13 @@ void CombinedDocument::Layout::rewrite(pugi::xml_node body_node, std::size_t k) 
             case Kind::sect_pr_change:
                 // The section's former properties: no section of their own.
                 descend = false;
+                break;
+            case Kind::section_part:
+                // r:id, told from w:id by its name.
+                for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+                    if (local_name(a.name()) == "id" && id != a.name())
+                        if (const auto found = relationship_index.find(a.value()); found != relationship_index.end())
+                            a.set_value(relationship_id(found->second, k).c_str());
                 break;
             case Kind::comment_mark:
             case Kind::comment_reference:
@@ -446,6 +510,8 @@ void CombinedDocument::Layout::fill(std::string_view marked_text, std::size_t k,
             out += decimal(annotation_base + (k - 1) * annotations.size() + index);
         else if (tag == 'D')
             out += decimal(drawing_base + (k - 1) * drawings.size() + index);
+        else if (tag == 'R')
+            out += relationship_id(index, k);
         else
             out += name_suffix(k);
         at = std::min(i, marked_text.size());
@@ -477,6 +543,118 @@ void CombinedDocument::Layout::prepare(std::string_view main_xml, const replace_
         office::DocxDocument::append_xml(n, out);
 }
 
+void CombinedDocument::Layout::prepare_parts(const std::vector<office::PartXml>& changed, std::size_t k,
+                                             std::vector<office::ZipEntry>& out) const
+{
+    out.resize(row_parts.size());
+    for (std::size_t j = 0; j < row_parts.size(); ++j) {
+        const RowPart& part = row_parts[j];
+        std::string_view xml = part.xml;
+        for (const office::PartXml& c : changed)
+            if (c.name == part.name)
+                xml = c.xml;
+        std::string renumbered;
+        if (!part.drawings.empty()) {
+            pugi::xml_document tree;
+            if (!tree.load_buffer(xml.data(), xml.size(), parse_options))
+                throw Failure("无法生成合并文档（第 " + decimal(k) + " 个文档的 " + part.name + " 无法读取）");
+            for (pugi::xml_node n = tree.first_child(); n;) {
+                if (const std::string_view full = n.name(); full.ends_with(":docPr") || full == "docPr")
+                    if (pugi::xml_attribute a = n.attribute("id"))
+                        if (const auto found = part.drawings.find(a.value()); found != part.drawings.end())
+                            a.set_value(decimal(part.drawing_base + (k - 1) * part.drawings.size() + found->second).c_str());
+                if (n.first_child()) {
+                    n = n.first_child();
+                    continue;
+                }
+                while (n && !n.next_sibling())
+                    n = n.parent();
+                if (n)
+                    n = n.next_sibling();
+            }
+            StringWriter writer(renumbered);
+            tree.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+            xml = renumbered;
+        }
+        office::deflate_into(out[j], row_part_name(j, k), xml, compression_level, mtime);
+    }
+}
+
+// The headers and footers that hold keys of the batch, and the main part's relationships to them.
+void CombinedDocument::Layout::find_row_parts(const office::DocxDocument& word_template, const replace_dict& first_row,
+                                              const Options& options, const office::ZipReader& zip,
+                                              std::uint64_t drawings_beyond)
+{
+    const TextPlaces places = text_places(word_template, first_row, options);
+    const std::vector<char> keyed = keyed_units(word_template, places, first_row);
+    std::unordered_set<std::string> names;
+    for (std::size_t u = 0; u < places.units.size(); ++u)
+        if (const std::size_t part = places.units[u].part; keyed[u] && part > 0)
+            if (const office::PartKind kind = part_kind(word_template, places.parts[part]);
+                kind == office::PartKind::header || kind == office::PartKind::footer)
+                names.insert(places.parts[part]);
+    if (names.empty())
+        return;
+
+    const std::string rels_name = office::relationships_part(word_template.main_part());
+    pugi::xml_document rels;
+    const std::string rels_xml = zip.read_tree_part(rels_name);
+    if (!rels.load_buffer(rels_xml.data(), rels_xml.size()))
+        throw Failure(rels_name + " 无法读取");
+    std::unordered_map<std::string, std::size_t> part_index;
+    std::vector<std::string> ids;
+    for (const pugi::xml_node n : rels.document_element().children()) {
+        if (local_name(n.name()) != "Relationship")
+            continue;
+        ids.emplace_back(n.attribute("Id").value());
+        if (std::string_view(n.attribute("TargetMode").value()) == "External")
+            continue;
+        const std::string target = n.attribute("Target").value();
+        const std::string part = office::resolve_target(word_template.main_part(), target);
+        if (!names.count(part))
+            continue;
+        auto [at, added] = part_index.try_emplace(part, row_parts.size());
+        if (added) {
+            RowPart& row_part = row_parts.emplace_back();
+            row_part.name = part;
+            row_part.xml = zip.read_tree_part(part);
+            row_part.relationships = zip.index_of(office::relationships_part(part));
+        }
+        relationship_index.try_emplace(ids.back(), row_relationships.size());
+        row_relationships.push_back({ids.back(), n.attribute("Type").value(), target, at->second});
+    }
+
+    // Names and ids of the copies that none of the template's has.
+    relationship_prefix = "rIdVandrel";
+    while (std::any_of(ids.begin(), ids.end(), [&](const std::string& i) { return i.starts_with(relationship_prefix); }))
+        relationship_prefix += "x";
+    const std::vector<std::string> zip_names = zip.names();
+    part_tag = "-row";
+    while (std::any_of(zip_names.begin(), zip_names.end(),
+                       [&](const std::string& n) { return n.find(part_tag) != std::string::npos; }))
+        part_tag.insert(1, "v");
+
+    pugi::xml_document types;
+    const std::string types_xml = zip.read_tree_part("[Content_Types].xml");
+    types.load_buffer(types_xml.data(), types_xml.size());
+    std::uint64_t beyond = drawings_beyond;
+    for (RowPart& part : row_parts) {
+        for (const pugi::xml_node n : types.document_element().children())
+            if (local_name(n.name()) == "Override" && n.attribute("PartName").value() == "/" + part.name)
+                part.content_type = n.attribute("ContentType").value();
+        pugi::xml_document tree;
+        if (!tree.load_buffer(part.xml.data(), part.xml.size(), parse_options))
+            throw Failure(part.name + " 无法读取");
+        for (const pugi::xpath_node& d : tree.select_nodes("//*[local-name()='docPr']"))
+            part.drawings.try_emplace(d.node().attribute("id").value(), part.drawings.size());
+        // Past 32 bits the ids are left as they are, as for the body's.
+        if (beyond + part.drawings.size() * rows > max_id)
+            part.drawings.clear();
+        part.drawing_base = beyond;
+        beyond += part.drawings.size() * rows;
+    }
+}
+
 struct CombinedDocument::Output {
     std::string path;
     std::unique_ptr<office::ZipReader> zip;
@@ -485,6 +663,131 @@ struct CombinedDocument::Output {
     std::time_t mtime = 0;
     std::optional<office::AtomicFile> file;
     std::optional<office::ZipStream> stream;
+    // The package indices of the parts written anew at the end: the content types and the main
+    // part's relationships, when the rows have parts of their own.
+    std::unordered_set<std::size_t> rewritten;
+    // The rows' own parts wait, deflated, in a file of their own until the main part is done,
+    // so that memory does not grow with the rows: their CRCs and sizes, in the order they came
+    // (row after row, each row's in the order of the layout's row parts), and what else their
+    // entries say.
+    struct Spooled {
+        std::uint32_t crc = 0;
+        std::uint64_t size = 0, compressed = 0;
+    };
+    std::vector<Spooled> spooled;
+    office::ZipEntry spooled_entry;
+    std::filesystem::path spool_folder;
+    std::fstream spool;
+
+    ~Output()
+    {
+        spool.close();
+        std::error_code ec;
+        if (!spool_folder.empty())
+            std::filesystem::remove_all(spool_folder, ec);
+    }
+
+    void keep(const office::ZipEntry& part)
+    {
+        if (!spool.is_open()) {
+            spool_folder = office::make_temp_folder("vandrel-combined-");
+            spool.open(spool_folder / "parts", std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
+            spooled_entry = part;
+            spooled_entry.data.clear();
+        }
+        spool.write(part.data.data(), static_cast<std::streamsize>(part.data.size()));
+        if (!spool)
+            throw Failure("无法写入临时文件 " + office::path_text(spool_folder / "parts"));
+        spooled.push_back({part.crc, part.size, part.data.size()});
+    }
+
+    void add_stored(std::size_t from, std::size_t to)
+    {
+        for (std::size_t i = from; i < to; ++i)
+            if (!rewritten.count(i))
+                stream->add(zip->stored(i));
+    }
+
+    // part as the template has it with, before the end of its root element, what add_row puts
+    // into an element for each row: deflated as it is written, so that it is never held whole.
+    void stream_part(const std::string& part, std::size_t rows,
+                     const std::function<void(pugi::xml_node root, pugi::xml_node into, std::size_t k)>& add_row)
+    {
+        const std::string xml = zip->read_tree_part(part);
+        pugi::xml_document tree;
+        const std::size_t close = xml.rfind("</");
+        if (!tree.load_buffer(xml.data(), xml.size()) || close == std::string::npos)
+            throw Failure("模板的 " + part + " 无法读取");
+        stream->begin(part, compression_level, mtime);
+        stream->write(std::string_view(xml).substr(0, close));
+        pugi::xml_document scratch;
+        pugi::xml_node into = scratch.append_child("rows");
+        std::string text;
+        for (std::size_t k = 1; k <= rows; ++k) {
+            add_row(tree.document_element(), into, k);
+            text.clear();
+            StringWriter writer(text);
+            for (const pugi::xml_node n : into.children())
+                n.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+            stream->write(text);
+            into.remove_children();
+        }
+        stream->write(std::string_view(xml).substr(close));
+        stream->end();
+    }
+
+    // The rows' headers and footers, their relationships, and the parts that name them.
+    void add_row_parts(const Layout& l)
+    {
+        spool.seekg(0);
+        office::ZipEntry& entry = spooled_entry;
+        for (std::size_t i = 0; i < spooled.size(); ++i) {
+            entry.set_name(l.row_part_name(i % l.row_parts.size(), i / l.row_parts.size() + 1));
+            entry.crc = spooled[i].crc;
+            entry.size = spooled[i].size;
+            entry.data.resize(spooled[i].compressed);
+            if (!spool.read(entry.data.data(), static_cast<std::streamsize>(entry.data.size())))
+                throw Failure("无法读取临时文件 " + office::path_text(spool_folder / "parts"));
+            stream->add(entry);
+        }
+        // A copy is beside the template's part, so that part's relationships hold for it too.
+        for (std::size_t j = 0; j < l.row_parts.size(); ++j) {
+            if (l.row_parts[j].relationships < 0)
+                continue;
+            office::ZipEntry copy = zip->stored(static_cast<std::size_t>(l.row_parts[j].relationships));
+            for (std::size_t k = 1; k <= l.rows; ++k) {
+                copy.set_name(office::relationships_part(l.row_part_name(j, k)));
+                stream->add(copy);
+            }
+        }
+        const auto prefixed = [](pugi::xml_node root, const char* local) {
+            const std::string_view name = root.name();
+            const std::size_t colon = name.find(':');
+            return (colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1))) + local;
+        };
+        stream_part(office::relationships_part(main_part), l.rows,
+                    [&](pugi::xml_node root, pugi::xml_node into, std::size_t k) {
+                        const std::string relationship = prefixed(root, "Relationship");
+                        for (std::size_t i = 0; i < l.row_relationships.size(); ++i) {
+                            const Layout::RowRelationship& r = l.row_relationships[i];
+                            const std::string name = l.row_part_name(r.part, k);
+                            pugi::xml_node n = into.append_child(relationship.c_str());
+                            n.append_attribute("Id").set_value(l.relationship_id(i, k).c_str());
+                            n.append_attribute("Type").set_value(r.type.c_str());
+                            n.append_attribute("Target").set_value(
+                                (r.target.substr(0, r.target.rfind('/') + 1) + name.substr(name.rfind('/') + 1)).c_str());
+                        }
+                    });
+        stream_part("[Content_Types].xml", l.rows, [&](pugi::xml_node root, pugi::xml_node into, std::size_t k) {
+            const std::string override_name = prefixed(root, "Override");
+            for (std::size_t j = 0; j < l.row_parts.size(); ++j)
+                if (!l.row_parts[j].content_type.empty()) {
+                    pugi::xml_node n = into.append_child(override_name.c_str());
+                    n.append_attribute("PartName").set_value(("/" + l.row_part_name(j, k)).c_str());
+                    n.append_attribute("ContentType").set_value(l.row_parts[j].content_type.c_str());
+                }
+        });
+    }
 
     [[noreturn]] void fail(const std::string& reason) const
     {
@@ -493,7 +796,7 @@ struct CombinedDocument::Output {
 };
 
 CombinedDocument::CombinedDocument(const office::DocxDocument& word_template, const replace_dict& first_row,
-                                   std::string path, std::size_t rows)
+                                   std::string path, std::size_t rows, const Options& options)
     : output_(std::make_unique<Output>())
 {
     auto layout = std::make_unique<Layout>();
@@ -558,6 +861,15 @@ CombinedDocument::CombinedDocument(const office::DocxDocument& word_template, co
         const auto base = [&](const IdIndex& index) { return beyond + index.size() * rows <= max_id ? beyond : 0; };
         l.annotation_base = base(l.annotations);
         l.drawing_base = base(l.drawings);
+        l.mtime = o.mtime;
+        if (options.all_parts)
+            l.find_row_parts(word_template, first_row, options, *o.zip,
+                             std::max(beyond, l.drawing_base + rows * l.drawings.size()));
+        for (const char* rewritten : {"[Content_Types].xml", ""})
+            if (const long long at = o.zip->index_of(rewritten[0] ? std::string(rewritten)
+                                                                     : office::relationships_part(o.main_part));
+                at >= 0 && !l.row_parts.empty())
+                o.rewritten.insert(static_cast<std::size_t>(at));
     } catch (const Failure& e) {
         throw Failure("无法生成合并文档：" + o.path + "（模板 " + word_template.path() + "：" + e.what() + "）");
     }
@@ -590,25 +902,27 @@ const std::string& CombinedDocument::path() const
     return output_->path;
 }
 
-void CombinedDocument::prepare(std::string_view main_xml, const replace_dict& row, std::size_t k,
-                               std::string& out) const
+void CombinedDocument::prepare(std::string_view main_xml, const std::vector<office::PartXml>& changed,
+                               const replace_dict& row, std::size_t k, CombinedRow& out) const
 {
-    layout_->prepare(main_xml, row, k, out);
+    layout_->prepare(main_xml, row, k, out.body);
+    layout_->prepare_parts(changed, k, out.parts);
 }
 
-void CombinedDocument::append(std::string_view body)
+void CombinedDocument::append(const CombinedRow& row)
 {
     Output& o = *output_;
     try {
         if (!o.stream) {
             o.file.emplace(office::u8path(o.path));
             o.stream.emplace(o.file->temp_path());
-            for (std::size_t i = 0; i < o.main_index; ++i)
-                o.stream->add(o.zip->stored(i));
+            o.add_stored(0, o.main_index);
             o.stream->begin(o.main_part, compression_level, o.mtime);
             o.stream->write(layout_->prefix);
         }
-        o.stream->write(body);
+        o.stream->write(row.body);
+        for (const office::ZipEntry& part : row.parts)
+            o.keep(part);
     } catch (const Failure& e) {
         o.fail(e.what());
     }
@@ -617,12 +931,14 @@ void CombinedDocument::append(std::string_view body)
 void CombinedDocument::commit()
 {
     Output& o = *output_;
+    const Layout& l = *layout_;
     append({});
     try {
-        o.stream->write(layout_->suffix);
+        o.stream->write(l.suffix);
         o.stream->end();
-        for (std::size_t i = o.main_index + 1; i < o.zip->count(); ++i)
-            o.stream->add(o.zip->stored(i));
+        o.add_stored(o.main_index + 1, o.zip->count());
+        if (!l.row_parts.empty())
+            o.add_row_parts(l);
         o.stream->finish();
         o.stream.reset();
         o.file->commit();

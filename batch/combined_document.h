@@ -8,11 +8,14 @@
 // (with the hyperlinks and field instructions that name them), drawing ids (wp:docPr),
 // paragraph ids (w14:paraId, w14:textId) and content-control ids. Comment marks stay with the
 // first row only (the comments part is shared); note references all lead to the template's
-// notes.
+// notes. With all_parts, each row's sections lead to copies of its own of the template's headers
+// and footers that hold keys, as its document has them.
 
+#include "batch/options.h"
 #include "batch/output_name.h"
 #include "batch/replace_dict.h"
 #include "office/docx_document.h"
+#include "office/zip_entry.h"
 
 #include <cstddef>
 #include <memory>
@@ -34,23 +37,33 @@ std::string combined_name_problem(const OutputNaming& naming);
 std::string combined_name_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
                                const std::vector<std::string>& names);
 
+// What the combined document holds of one row.
+struct CombinedRow {
+    // Its copy of the body.
+    std::string body;
+    // Its own copies of the template's headers and footers that hold keys (with all_parts),
+    // deflated.
+    std::vector<office::ZipEntry> parts;
+};
+
 class CombinedDocument {
 public:
     // Ready for a batch of that many rows on word_template, which must come from a file and
-    // outlive this, whose first row is first_row; the file at path is written as the rows come.
-    // Throws Failure.
+    // outlive this (with its text parts loaded, for all_parts), whose first row is first_row,
+    // under options; the file at path is written as the rows come. Throws Failure.
     CombinedDocument(const office::DocxDocument& word_template, const replace_dict& first_row, std::string path,
-                     std::size_t rows);
+                     std::size_t rows, const Options& options = {});
     ~CombinedDocument();
     CombinedDocument(const CombinedDocument&) = delete;
     CombinedDocument& operator=(const CombinedDocument&) = delete;
 
-    // Into out (its memory reused), the copy the combined body holds of row k (from 1), whose
-    // values are row and whose main part is main_xml. Runs on any thread, for rows in any order.
-    // Throws Failure.
-    void prepare(std::string_view main_xml, const replace_dict& row, std::size_t k, std::string& out) const;
+    // Into out (its memory reused), what the combined document holds of row k (from 1), whose
+    // values are row, whose main part is main_xml and whose other parts written anew are changed.
+    // Runs on any thread, for rows in any order. Throws Failure.
+    void prepare(std::string_view main_xml, const std::vector<office::PartXml>& changed, const replace_dict& row,
+                 std::size_t k, CombinedRow& out) const;
     // Appends the next row's prepared copy: rows come in row order, on one thread.
-    void append(std::string_view body);
+    void append(const CombinedRow& row);
     // Ends the document and puts it at path, once every row has come. Without it, nothing of
     // the document is left.
     void commit();

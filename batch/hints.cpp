@@ -308,8 +308,9 @@ void add_split_hints(const office::DocxDocument& document, const TextPlaces& pla
     }
 }
 
-// The combined document shares the template's headers, footers and notes among its rows, so
-// the keys all_parts replaces there in each row's own document stay as they are in it.
+// The combined document shares the template's notes among its rows (headers and footers that
+// hold keys it copies for each), so the keys all_parts replaces in the notes of each row's own
+// document stay as they are in it.
 std::string combined_parts_hint(const office::DocxDocument& copy, const TextPlaces& places, const replace_dict& header)
 {
     const std::vector<char> keyed = keyed_units(copy, places, header);
@@ -319,7 +320,10 @@ std::string combined_parts_hint(const office::DocxDocument& copy, const TextPlac
         const TextPlaces::Unit& unit = places.units[u];
         if (!keyed[u] || unit.part == 0)
             continue;
-        at[place_of_part(copy.text_parts()[unit.part - 1].kind)] = true;
+        const Place place = place_of_part(part_kind(copy, places.parts[unit.part]));
+        if (place != footnote && place != endnote)
+            continue;
+        at[place] = true;
         const std::string text = unit_text(copy, unit);
         std::size_t k = 0;
         for (const auto& item : header) {

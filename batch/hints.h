@@ -20,7 +20,7 @@ namespace vandrel {
 // endnote, comment, text box, nested table, or a hyperlink, content control, field or tracked
 // change of a paragraph), naming those places and the option that would reach them; one for
 // the keys found nowhere, "哦名称哦" aside; with all_parts and combined, one naming the keys of
-// headers, footers and notes, which the combined document keeps as the template has them.
+// footnotes and endnotes, which the combined document keeps as the template has them.
 std::vector<std::string> template_hints(const office::DocxDocument& document, const replace_dict& header,
                                         const Options& options = {});
 

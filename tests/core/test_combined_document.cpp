@@ -112,12 +112,12 @@ std::string combine(const std::string& template_path, const std::vector<replace_
 {
     const DocxDocument document = DocxDocument::open(template_path);
     CombinedDocument combined(document, rows.front(), out, rows.size());
-    std::string copy;
+    vandrel::CombinedRow copy;
     for (std::size_t k = 1; k <= rows.size(); ++k) {
         DocxDocument filled = document.clone();
         RecordingUi quiet;
         vandrel::check_and_change(quiet, filled, rows[k - 1]);
-        combined.prepare(filled.document_xml(), rows[k - 1], k, copy);
+        combined.prepare(filled.document_xml(), {}, rows[k - 1], k, copy);
         combined.append(copy);
     }
     combined.commit();
@@ -301,11 +301,11 @@ TEST(CombinedDocument, BothWaysOfRewritingARowGiveTheSameCopy)
         DocxDocument filled = document.clone();
         RecordingUi quiet;
         vandrel::check_and_change(quiet, filled, row);
-        std::string marked, own;
-        combined.prepare(filled.document_xml(), row, 2, marked);
-        combined.prepare(filled.document_xml(), reordered, 2, own);
-        EXPECT_EQ(marked, own) << c.what;
-        EXPECT_NE(marked.find("乙"), std::string::npos) << c.what;
+        vandrel::CombinedRow marked, own;
+        combined.prepare(filled.document_xml(), {}, row, 2, marked);
+        combined.prepare(filled.document_xml(), {}, reordered, 2, own);
+        EXPECT_EQ(marked.body, own.body) << c.what;
+        EXPECT_NE(marked.body.find("乙"), std::string::npos) << c.what;
     }
 }
 
@@ -353,6 +353,78 @@ TEST(CombinedDocument, ARowNamedLikeTheCombinedDocumentIsNumbered)
     for (const pugi::xml_node p : combined.paragraphs())
         texts.push_back(combined.paragraph_text(p));
     EXPECT_EQ(texts, (std::vector<std::string>{"全部", "甲", "全部"}));
+}
+
+// A batch of three rows with both options on, on a template whose header holds a key and a
+// picture and whose footer (page numbers) holds none.
+struct AllPartsUi : RecordingUi {
+    vandrel::Options options() override
+    {
+        vandrel::Options on;
+        on.combined = true;
+        on.all_parts = true;
+        return on;
+    }
+};
+
+void run_with_keyed_header(const TempDir& dir)
+{
+    const std::string closing = R"(<w:sectPr><w:headerReference w:type="default" r:id="rIdH"/>)"
+                                R"(<w:footerReference w:type="default" r:id="rIdF"/>)" +
+                                a4 + "</w:sectPr>";
+    Parts parts = template_parts(main_part(paragraph("哦名称哦"), closing));
+    for (auto& [name, xml] : parts)
+        if (name == "word/header1.xml")
+            xml = "<w:hdr" + std::string(namespaces) + ">" + paragraph("哦名称哦的工资条") +
+                  R"(<w:p><w:r><w:drawing><wp:inline><wp:extent cx="1" cy="1"/><wp:docPr id="3" name="标志"/>)"
+                  R"(<a:graphic/></wp:inline></w:drawing></w:r></w:p></w:hdr>)";
+    write_zip(dir.file("模板.docx"), parts);
+    write_workbook(dir.file("数据.xlsx"), {{"哦名称哦"}, {"甲"}, {"乙"}, {"丙"}});
+    AllPartsUi ui;
+    ui.word = dir.file("模板.docx");
+    ui.excel = dir.file("数据.xlsx");
+    ASSERT_TRUE(run_batch(ui)) << ui.pane;
+    // The header is no longer shared; no hint says it is.
+    EXPECT_EQ(ui.pane.find("合并文档的各行共用"), std::string::npos) << ui.pane;
+}
+
+TEST(CombinedDocument, WithAllPartsEachRowHasItsOwnCopyOfTheHeadersThatHoldKeys)
+{
+    TempDir dir;
+    run_with_keyed_header(dir);
+
+    const std::string out = dir.file("模板-全部.docx");
+    pugi::xml_document xml, rels, types;
+    ASSERT_TRUE(xml.load_string(part(out, "word/document.xml").c_str()));
+    ASSERT_TRUE(rels.load_string(part(out, "word/_rels/document.xml.rels").c_str()));
+    ASSERT_TRUE(types.load_string(part(out, "[Content_Types].xml").c_str()));
+    std::map<std::string, std::string> targets;
+    for (const pugi::xpath_node r : rels.select_nodes("//Relationship"))
+        targets[r.node().attribute("Id").value()] = r.node().attribute("Target").value();
+    std::set<std::string> overrides;
+    for (const pugi::xpath_node o : types.select_nodes("//Override"))
+        overrides.insert(o.node().attribute("PartName").value());
+
+    std::vector<std::string> headers, footers;
+    std::multiset<std::string> drawing_ids = values(all(xml, "wp:docPr"), "id");
+    for (const pugi::xml_node section : all(xml, "w:sectPr")) {
+        footers.emplace_back(section.child("w:footerReference").attribute("r:id").value());
+        const std::string id = section.child("w:headerReference").attribute("r:id").value();
+        ASSERT_TRUE(targets.count(id)) << id;
+        const std::string name = "word/" + targets[id];
+        EXPECT_TRUE(overrides.count("/" + name)) << name;
+        pugi::xml_document header;
+        ASSERT_TRUE(header.load_string(part(out, name).c_str())) << name;
+        headers.emplace_back(header.select_node("//w:t").node().text().get());
+        for (const std::string& d : values(all(header, "wp:docPr"), "id"))
+            drawing_ids.insert(d);
+    }
+    EXPECT_EQ(headers, (std::vector<std::string>{"甲的工资条", "乙的工资条", "丙的工资条"}));
+    EXPECT_EQ(footers, std::vector<std::string>(3, "rIdF"));
+    EXPECT_EQ(drawing_ids.size(), 3u);
+    EXPECT_TRUE(unique(drawing_ids));
+    // The template's own header is still there, as it was.
+    EXPECT_EQ(part(out, "word/header1.xml"), part(dir.file("模板.docx"), "word/header1.xml"));
 }
 
 // Letters that deflate cannot shrink much.
@@ -453,6 +525,22 @@ std::map<std::string, int> pages(const TempDir& dir, const std::vector<std::stri
         out[file] = at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
     }
     return out;
+}
+
+TEST(CombinedDocument, WithAllPartsLibreOfficeShowsEachRowsOwnHeader)
+{
+    if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "soffice (LibreOffice) or pdftotext is not installed, so no header was read";
+    TempDir dir;
+    run_with_keyed_header(dir);
+    EXPECT_EQ(pages(dir, {"模板-全部.docx"}).at("模板-全部.docx"), 3);
+    std::system(("pdftotext '" + dir.file("模板-全部.pdf") + "' '" + dir.file("全部.txt") + "'").c_str());
+    const std::string text = read_file(dir.file("全部.txt"));
+    const std::size_t first = text.find("甲的工资条"), second = text.find("乙的工资条"), third = text.find("丙的工资条");
+    EXPECT_NE(third, std::string::npos) << text;
+    EXPECT_LT(first, second) << text;
+    EXPECT_LT(second, third) << text;
+    EXPECT_EQ(text.find("哦名称哦"), std::string::npos) << text;
 }
 
 TEST(CombinedDocument, ItsPagesAreTheRowsPagesInLibreOffice)
