@@ -61,6 +61,8 @@ constexpr unsigned parse_options = pugi::parse_full | pugi::parse_ws_pcdata;
 // The combined main part is deflated on the thread that writes the files, in row order: a fast
 // level keeps it from holding the rows up, and rows alike compress well at any level.
 constexpr int compression_level = 3;
+// The drawing ids (wp:docPr/@id) of a header or footer.
+constexpr const char* drawing_ids = "//*[local-name()='docPr']/@id";
 // Word reads annotation and drawing ids as 32-bit numbers.
 constexpr std::uint64_t max_id = std::numeric_limits<std::int32_t>::max();
 
@@ -558,20 +560,10 @@ void CombinedDocument::Layout::prepare_parts(const std::vector<office::PartXml>&
             pugi::xml_document tree;
             if (!tree.load_buffer(xml.data(), xml.size(), parse_options))
                 throw Failure("无法生成合并文档（第 " + decimal(k) + " 个文档的 " + part.name + " 无法读取）");
-            for (pugi::xml_node n = tree.first_child(); n;) {
-                if (const std::string_view full = n.name(); full.ends_with(":docPr") || full == "docPr")
-                    if (pugi::xml_attribute a = n.attribute("id"))
-                        if (const auto found = part.drawings.find(a.value()); found != part.drawings.end())
-                            a.set_value(decimal(part.drawing_base + (k - 1) * part.drawings.size() + found->second).c_str());
-                if (n.first_child()) {
-                    n = n.first_child();
-                    continue;
-                }
-                while (n && !n.next_sibling())
-                    n = n.parent();
-                if (n)
-                    n = n.next_sibling();
-            }
+            for (const pugi::xpath_node& d : tree.select_nodes(drawing_ids))
+                if (const auto found = part.drawings.find(d.attribute().value()); found != part.drawings.end())
+                    d.attribute().set_value(
+                        decimal(part.drawing_base + (k - 1) * part.drawings.size() + found->second).c_str());
             StringWriter writer(renumbered);
             tree.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
             xml = renumbered;
@@ -645,8 +637,8 @@ void CombinedDocument::Layout::find_row_parts(const office::DocxDocument& word_t
         pugi::xml_document tree;
         if (!tree.load_buffer(part.xml.data(), part.xml.size(), parse_options))
             throw Failure(part.name + " 无法读取");
-        for (const pugi::xpath_node& d : tree.select_nodes("//*[local-name()='docPr']"))
-            part.drawings.try_emplace(d.node().attribute("id").value(), part.drawings.size());
+        for (const pugi::xpath_node& d : tree.select_nodes(drawing_ids))
+            part.drawings.try_emplace(d.attribute().value(), part.drawings.size());
         // Past 32 bits the ids are left as they are, as for the body's.
         if (beyond + part.drawings.size() * rows > max_id)
             part.drawings.clear();
