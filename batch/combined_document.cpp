@@ -275,11 +275,11 @@ struct CombinedDocument::Layout {
     // The name of row k's copy of row part j.
     std::string row_part_name(std::size_t j, std::size_t k) const
     {
-        const std::string& name = row_parts[j].name;
-        const std::size_t slash = name.rfind('/');
-        const std::size_t dot = name.rfind('.');
-        const std::size_t at = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name.size() : dot;
-        return name.substr(0, at) + part_tag + decimal(k) + name.substr(at);
+        const std::string& part = row_parts[j].name;
+        const std::size_t slash = part.rfind('/');
+        const std::size_t dot = part.rfind('.');
+        const std::size_t at = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? part.size() : dot;
+        return part.substr(0, at) + part_tag + decimal(k) + part.substr(at);
     }
     // Row k's relationship id for row relationship i, or its marker for k == 0.
     std::string relationship_id(std::size_t i, std::size_t k) const

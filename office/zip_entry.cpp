@@ -45,6 +45,16 @@ void ZipEntry::set_name(std::string_view text)
     flags = beyond_ascii && is_utf8(name) ? utf8_name_flag : 0;
 }
 
+void ZipEntry::set_new_deflated(std::string_view name_text, std::time_t mtime)
+{
+    set_name(name_text);
+    method = deflated_method;
+    host_system = unix_host;
+    // -rw-r--r--
+    external_attributes = 0100644u << 16;
+    set_modified(mtime);
+}
+
 void ZipEntry::set_modified(std::time_t mtime)
 {
     std::tm t{};

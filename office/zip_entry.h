@@ -36,6 +36,10 @@ struct ZipEntry {
     // Sets the date and time from mtime, in local time as zip tools read it (1980-01-01 for
     // anything earlier).
     void set_modified(std::time_t mtime);
+    // Makes this an entry written here anew: called name_text, deflated, dated mtime, a file
+    // of the Unix host readable by all, as the packages other tools write. Its data, CRC and
+    // size are the caller's.
+    void set_new_deflated(std::string_view name_text, std::time_t mtime);
 };
 
 // The records a package is made of, written the one way every writer here writes them: no

@@ -95,12 +95,7 @@ void ZipStream::begin(std::string_view name, int level, std::time_t mtime)
     if (!fits_zip32(offset_, 0, 0, name.size(), placed_.size()))
         too_large(name);
     Placed& p = placed_.emplace_back();
-    p.entry.set_name(name);
-    p.entry.method = ZipEntry::deflated_method;
-    p.entry.host_system = ZipEntry::unix_host;
-    // -rw-r--r--, as the packages other tools write.
-    p.entry.external_attributes = 0100644u << 16;
-    p.entry.set_modified(mtime);
+    p.entry.set_new_deflated(name, mtime);
     p.entry.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
     p.offset = offset_;
     // The sizes and CRC are not known yet: end() writes them over these.

@@ -59,13 +59,8 @@ ZipEntry deflated_entry(std::string_view name, std::string_view data, int level,
 
 void deflate_into(ZipEntry& e, std::string_view name, std::string_view data, int level, std::time_t mtime)
 {
-    e.set_name(name);
+    e.set_new_deflated(name, mtime);
     e.size = data.size();
-    e.method = ZipEntry::deflated_method;
-    e.host_system = ZipEntry::unix_host;
-    // -rw-r--r--, as the packages other tools write.
-    e.external_attributes = 0100644u << 16;
-    e.set_modified(mtime);
     e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
     libdeflate_compressor* c = compressor.at(level);
     e.data.resize(libdeflate_deflate_compress_bound(c, data.size()));
