@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -271,6 +272,25 @@ struct CombinedDocument::Layout {
     std::vector<RowRelationship> row_relationships;
     IdIndex relationship_index;
     std::string relationship_prefix;
+    // With all_parts, the footnotes and the endnotes when they hold keys: the one notes part of
+    // the combined document holds each row's copies of the template's notes, numbered from base
+    // on, after the template's own.
+    struct RowNotes {
+        std::string name;
+        // The template's XML.
+        std::string xml;
+        // The combined document's part before and after the rows' notes: the template's without
+        // its own notes (LibreOffice gives the references the notes in the order they stand).
+        std::string head, tail;
+        // The notes' element ("footnote"), the references' ("footnoteReference") and the tag of
+        // their marker.
+        std::string note, reference;
+        char tag = 'F';
+        // The template's notes (separators aside), by id.
+        IdIndex ids;
+        std::uint64_t base = 0;
+    };
+    std::vector<RowNotes> row_notes;
 
     // The name of row k's copy of row part j.
     std::string row_part_name(std::size_t j, std::size_t k) const
@@ -325,8 +345,8 @@ struct CombinedDocument::Layout {
     void rewrite(pugi::xml_node body_node, std::size_t k) const;
     void fill(std::string_view marked_text, std::size_t k, std::string& out) const;
     void prepare(std::string_view main_xml, const replace_dict& row, std::size_t k, std::string& out) const;
-    void prepare_parts(const std::vector<office::PartXml>& changed, std::size_t k,
-                       std::vector<office::ZipEntry>& out) const;
+    void prepare_parts(const std::vector<office::PartXml>& changed, std::size_t k, CombinedRow& out) const;
+    void add_row_notes(const office::ZipReader& zip, const std::string& name, office::PartKind kind);
     void find_row_parts(const office::DocxDocument& word_template, const replace_dict& first_row,
                         const Options& options, const office::ZipReader& zip, std::uint64_t drawings_beyond);
 };
@@ -395,6 +415,11 @@ void CombinedDocument::Layout::rewrite(pugi::xml_node body_node, std::size_t k) 
                     dropped.push_back(control_id);
                 break;
             case Kind::note_reference:
+                for (const RowNotes& notes : row_notes)
+                    if (local_name(n.name()) == notes.reference)
+                        if (pugi::xml_attribute a = n.attribute(id.c_str()))
+                            a.set_value(number(notes.ids, notes.base, notes.tag, a.value(), k).c_str());
+                break;
             case Kind::other:
                 break;
             }
@@ -514,6 +539,10 @@ void CombinedDocument::Layout::fill(std::string_view marked_text, std::size_t k,
             out += decimal(drawing_base + (k - 1) * drawings.size() + index);
         else if (tag == 'R')
             out += relationship_id(index, k);
+        else if (const auto notes = std::find_if(row_notes.begin(), row_notes.end(),
+                                                 [&](const RowNotes& n) { return n.tag == tag; });
+                 notes != row_notes.end())
+            out += decimal(notes->base + (k - 1) * notes->ids.size() + index);
         else
             out += name_suffix(k);
         at = std::min(i, marked_text.size());
@@ -546,15 +575,39 @@ void CombinedDocument::Layout::prepare(std::string_view main_xml, const replace_
 }
 
 void CombinedDocument::Layout::prepare_parts(const std::vector<office::PartXml>& changed, std::size_t k,
-                                             std::vector<office::ZipEntry>& out) const
+                                             CombinedRow& out) const
 {
-    out.resize(row_parts.size());
+    const auto as_row_has = [&](const std::string& part_name, const std::string& template_xml) {
+        for (const office::PartXml& c : changed)
+            if (c.name == part_name)
+                return c.xml;
+        return std::string_view(template_xml);
+    };
+    out.notes.resize(row_notes.size());
+    for (std::size_t j = 0; j < row_notes.size(); ++j) {
+        const RowNotes& notes = row_notes[j];
+        const std::string_view xml = as_row_has(notes.name, notes.xml);
+        pugi::xml_document tree;
+        if (!tree.load_buffer(xml.data(), xml.size(), parse_options))
+            throw Failure("无法生成合并文档（第 " + decimal(k) + " 个文档的 " + notes.name + " 无法读取）");
+        out.notes[j].clear();
+        StringWriter writer(out.notes[j]);
+        for (pugi::xml_node note : tree.document_element().children()) {
+            if (local_name(note.name()) != notes.note)
+                continue;
+            for (pugi::xml_attribute a = note.first_attribute(); a; a = a.next_attribute())
+                if (local_name(a.name()) == "id")
+                    if (const auto found = notes.ids.find(a.value()); found != notes.ids.end()) {
+                        a.set_value(decimal(notes.base + (k - 1) * notes.ids.size() + found->second).c_str());
+                        note.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+                        break;
+                    }
+        }
+    }
+    out.parts.resize(row_parts.size());
     for (std::size_t j = 0; j < row_parts.size(); ++j) {
         const RowPart& part = row_parts[j];
-        std::string_view xml = part.xml;
-        for (const office::PartXml& c : changed)
-            if (c.name == part.name)
-                xml = c.xml;
+        std::string_view xml = as_row_has(part.name, part.xml);
         std::string renumbered;
         if (!part.drawings.empty()) {
             pugi::xml_document tree;
@@ -568,11 +621,64 @@ void CombinedDocument::Layout::prepare_parts(const std::vector<office::PartXml>&
             tree.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
             xml = renumbered;
         }
-        office::deflate_into(out[j], row_part_name(j, k), xml, compression_level, mtime);
+        office::deflate_into(out.parts[j], row_part_name(j, k), xml, compression_level, mtime);
     }
 }
 
-// The headers and footers that hold keys of the batch, and the main part's relationships to them.
+// The notes of the template's footnotes or endnotes part name, of which each row gets copies.
+void CombinedDocument::Layout::add_row_notes(const office::ZipReader& zip, const std::string& part_name,
+                                             office::PartKind kind)
+{
+    RowNotes notes;
+    notes.name = part_name;
+    notes.xml = zip.read_tree_part(part_name);
+    const bool foot = kind == office::PartKind::footnotes;
+    notes.note = foot ? "footnote" : "endnote";
+    notes.reference = notes.note + "Reference";
+    notes.tag = foot ? 'F' : 'E';
+    pugi::xml_document tree;
+    if (!tree.load_buffer(notes.xml.data(), notes.xml.size(), parse_options))
+        throw Failure(part_name + " 无法读取");
+    std::uint64_t beyond = 0;
+    std::vector<pugi::xml_node> own;
+    for (const pugi::xml_node note : tree.document_element().children()) {
+        if (local_name(note.name()) != notes.note)
+            continue;
+        std::string_view note_type, id_text;
+        for (pugi::xml_attribute a = note.first_attribute(); a; a = a.next_attribute()) {
+            if (local_name(a.name()) == "type")
+                note_type = a.value();
+            else if (local_name(a.name()) == "id")
+                id_text = a.value();
+        }
+        const long long value = std::atoll(std::string(id_text).c_str());
+        if (value >= 0)
+            beyond = std::max<std::uint64_t>(beyond, static_cast<std::uint64_t>(value) + 1);
+        // Separators are the document's, named by its settings; only real notes are the rows'.
+        if ((note_type.empty() || note_type == "normal") && !id_text.empty()) {
+            notes.ids.try_emplace(std::string(id_text), notes.ids.size());
+            own.push_back(note);
+        }
+    }
+    for (const pugi::xml_node note : own)
+        tree.document_element().remove_child(note);
+    std::string text;
+    StringWriter writer(text);
+    tree.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    const std::size_t close = text.rfind("</");
+    if (close == std::string::npos)
+        throw Failure(part_name + " 无法读取");
+    notes.head = text.substr(0, close);
+    notes.tail = text.substr(close);
+    // Past 32 bits the notes stay shared.
+    if (notes.ids.empty() || beyond + notes.ids.size() * rows > max_id)
+        return;
+    notes.base = beyond;
+    row_notes.push_back(std::move(notes));
+}
+
+// The headers, footers and notes that hold keys of the batch, and the main part's relationships
+// to the headers and footers.
 void CombinedDocument::Layout::find_row_parts(const office::DocxDocument& word_template, const replace_dict& first_row,
                                               const Options& options, const office::ZipReader& zip,
                                               std::uint64_t drawings_beyond)
@@ -580,11 +686,20 @@ void CombinedDocument::Layout::find_row_parts(const office::DocxDocument& word_t
     const TextPlaces places = text_places(word_template, first_row, options);
     const std::vector<char> keyed = keyed_units(word_template, places, first_row);
     std::unordered_set<std::string> names;
-    for (std::size_t u = 0; u < places.units.size(); ++u)
-        if (const std::size_t part = places.units[u].part; keyed[u] && part > 0)
-            if (const office::PartKind kind = part_kind(word_template, places.parts[part]);
-                kind == office::PartKind::header || kind == office::PartKind::footer)
-                names.insert(places.parts[part]);
+    std::vector<std::pair<std::string, office::PartKind>> notes_parts;
+    for (std::size_t u = 0; u < places.units.size(); ++u) {
+        const std::size_t part = places.units[u].part;
+        if (!keyed[u] || part == 0)
+            continue;
+        const office::PartKind kind = part_kind(word_template, places.parts[part]);
+        if (kind == office::PartKind::header || kind == office::PartKind::footer)
+            names.insert(places.parts[part]);
+        else if ((kind == office::PartKind::footnotes || kind == office::PartKind::endnotes) &&
+                 std::none_of(notes_parts.begin(), notes_parts.end(), [&](const auto& n) { return n.second == kind; }))
+            notes_parts.emplace_back(places.parts[part], kind);
+    }
+    for (const auto& [part_name, kind] : notes_parts)
+        add_row_notes(zip, part_name, kind);
     if (names.empty())
         return;
 
@@ -670,20 +785,31 @@ struct CombinedDocument::Output {
     office::ZipEntry spooled_entry;
     std::filesystem::path spool_folder;
     std::fstream spool;
+    // The rows' notes, one file per notes part of the layout.
+    std::vector<std::fstream> note_spools;
 
     ~Output()
     {
         spool.close();
+        note_spools.clear();
         std::error_code ec;
         if (!spool_folder.empty())
             std::filesystem::remove_all(spool_folder, ec);
     }
 
+    void open_spool(std::fstream& spooled_file, const std::string& name)
+    {
+        if (spool_folder.empty())
+            spool_folder = office::make_temp_folder("vandrel-combined-");
+        spooled_file.open(spool_folder / name, std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!spooled_file)
+            throw Failure("无法写入临时文件 " + office::path_text(spool_folder / name));
+    }
+
     void keep(const office::ZipEntry& part)
     {
         if (!spool.is_open()) {
-            spool_folder = office::make_temp_folder("vandrel-combined-");
-            spool.open(spool_folder / "parts", std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
+            open_spool(spool, "parts");
             spooled_entry = part;
             spooled_entry.data.clear();
         }
@@ -693,6 +819,18 @@ struct CombinedDocument::Output {
         spooled.push_back({part.crc, part.size, part.data.size()});
     }
 
+    void keep_notes(const std::vector<std::string>& notes)
+    {
+        if (note_spools.size() < notes.size()) {
+            note_spools.resize(notes.size());
+            for (std::size_t j = 0; j < notes.size(); ++j)
+                open_spool(note_spools[j], "notes" + decimal(j));
+        }
+        for (std::size_t j = 0; j < notes.size(); ++j)
+            if (!note_spools[j].write(notes[j].data(), static_cast<std::streamsize>(notes[j].size())))
+                throw Failure("无法写入临时文件 " + office::path_text(spool_folder / ("notes" + decimal(j))));
+    }
+
     void add_stored(std::size_t from, std::size_t to)
     {
         for (std::size_t i = from; i < to; ++i)
@@ -700,18 +838,32 @@ struct CombinedDocument::Output {
                 stream->add(zip->stored(i));
     }
 
-    // part as the template has it with, before the end of its root element, what add_row puts
-    // into an element for each row: deflated as it is written, so that it is never held whole.
-    void stream_part(const std::string& part, std::size_t rows,
-                     const std::function<void(pugi::xml_node root, pugi::xml_node into, std::size_t k)>& add_row)
+    // Begins the entry of part, written anew as the template has it up to the end of its root
+    // element, which end_part writes: what goes between is deflated as it is written, so that
+    // it is never held whole. Returns the template's part and where that end is.
+    std::pair<std::string, std::size_t> begin_part(const std::string& part, pugi::xml_document& tree)
     {
-        const std::string xml = zip->read_tree_part(part);
-        pugi::xml_document tree;
+        std::string xml = zip->read_tree_part(part);
         const std::size_t close = xml.rfind("</");
         if (!tree.load_buffer(xml.data(), xml.size()) || close == std::string::npos)
             throw Failure("模板的 " + part + " 无法读取");
         stream->begin(part, compression_level, mtime);
         stream->write(std::string_view(xml).substr(0, close));
+        return {std::move(xml), close};
+    }
+    void end_part(const std::pair<std::string, std::size_t>& begun)
+    {
+        stream->write(std::string_view(begun.first).substr(begun.second));
+        stream->end();
+    }
+
+    // part as the template has it with, before the end of its root element, what add_row puts
+    // into an element for each row.
+    void stream_part(const std::string& part, std::size_t rows,
+                     const std::function<void(pugi::xml_node root, pugi::xml_node into, std::size_t k)>& add_row)
+    {
+        pugi::xml_document tree;
+        const auto begun = begin_part(part, tree);
         pugi::xml_document scratch;
         pugi::xml_node into = scratch.append_child("rows");
         std::string text;
@@ -724,8 +876,26 @@ struct CombinedDocument::Output {
             stream->write(text);
             into.remove_children();
         }
-        stream->write(std::string_view(xml).substr(close));
-        stream->end();
+        end_part(begun);
+    }
+
+    // Each notes part with the rows' copies of its notes after the template's own.
+    void add_row_notes(const Layout& l)
+    {
+        std::string chunk(1 << 16, '\0');
+        for (std::size_t j = 0; j < l.row_notes.size(); ++j) {
+            stream->begin(l.row_notes[j].name, compression_level, mtime);
+            stream->write(l.row_notes[j].head);
+            std::fstream& spooled_notes = note_spools.at(j);
+            spooled_notes.seekg(0);
+            while (spooled_notes.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) ||
+                   spooled_notes.gcount() > 0)
+                stream->write(std::string_view(chunk.data(), static_cast<std::size_t>(spooled_notes.gcount())));
+            if (spooled_notes.bad())
+                throw Failure("无法读取临时文件 " + office::path_text(spool_folder / ("notes" + decimal(j))));
+            stream->write(l.row_notes[j].tail);
+            stream->end();
+        }
     }
 
     // The rows' headers and footers, their relationships, and the parts that name them.
@@ -862,6 +1032,8 @@ CombinedDocument::CombinedDocument(const office::DocxDocument& word_template, co
                                                                      : office::relationships_part(o.main_part));
                 at >= 0 && !l.row_parts.empty())
                 o.rewritten.insert(static_cast<std::size_t>(at));
+        for (const Layout::RowNotes& notes : l.row_notes)
+            o.rewritten.insert(static_cast<std::size_t>(o.zip->index_of(notes.name)));
     } catch (const Failure& e) {
         throw Failure("无法生成合并文档：" + o.path + "（模板 " + word_template.path() + "：" + e.what() + "）");
     }
@@ -898,7 +1070,7 @@ void CombinedDocument::prepare(std::string_view main_xml, const std::vector<offi
                                const replace_dict& row, std::size_t k, CombinedRow& out) const
 {
     layout_->prepare(main_xml, row, k, out.body);
-    layout_->prepare_parts(changed, k, out.parts);
+    layout_->prepare_parts(changed, k, out);
 }
 
 void CombinedDocument::append(const CombinedRow& row)
@@ -915,6 +1087,8 @@ void CombinedDocument::append(const CombinedRow& row)
         o.stream->write(row.body);
         for (const office::ZipEntry& part : row.parts)
             o.keep(part);
+        if (!row.notes.empty())
+            o.keep_notes(row.notes);
     } catch (const Failure& e) {
         o.fail(e.what());
     }
@@ -931,6 +1105,7 @@ void CombinedDocument::commit()
         o.add_stored(o.main_index + 1, o.zip->count());
         if (!l.row_parts.empty())
             o.add_row_parts(l);
+        o.add_row_notes(l);
         o.stream->finish();
         o.stream.reset();
         o.file->commit();

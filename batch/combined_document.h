@@ -9,7 +9,8 @@
 // paragraph ids (w14:paraId, w14:textId) and content-control ids. Comment marks stay with the
 // first row only (the comments part is shared); note references all lead to the template's
 // notes. With all_parts, each row's sections lead to copies of its own of the template's headers
-// and footers that hold keys, as its document has them.
+// and footers that hold keys, as its document has them, and where the footnotes or endnotes hold
+// keys, its note references to copies of its own of those notes.
 
 #include "batch/options.h"
 #include "batch/output_name.h"
@@ -44,6 +45,8 @@ struct CombinedRow {
     // Its own copies of the template's headers and footers that hold keys (with all_parts),
     // deflated.
     std::vector<office::ZipEntry> parts;
+    // Its copies of the notes of the footnotes and endnotes that hold keys (with all_parts).
+    std::vector<std::string> notes;
 };
 
 class CombinedDocument {

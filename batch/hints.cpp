@@ -308,44 +308,6 @@ void add_split_hints(const office::DocxDocument& document, const TextPlaces& pla
     }
 }
 
-// The combined document shares the template's notes among its rows (headers and footers that
-// hold keys it copies for each), so the keys all_parts replaces in the notes of each row's own
-// document stay as they are in it.
-std::string combined_parts_hint(const office::DocxDocument& copy, const TextPlaces& places, const replace_dict& header)
-{
-    const std::vector<char> keyed = keyed_units(copy, places, header);
-    std::array<bool, place_count> at{};
-    std::vector<char> held(header.size(), 0);
-    for (std::size_t u = 0; u < places.units.size(); ++u) {
-        const TextPlaces::Unit& unit = places.units[u];
-        if (!keyed[u] || unit.part == 0)
-            continue;
-        const Place place = place_of_part(part_kind(copy, places.parts[unit.part]));
-        if (place != footnote && place != endnote)
-            continue;
-        at[place] = true;
-        const std::string text = unit_text(copy, unit);
-        std::size_t k = 0;
-        for (const auto& item : header) {
-            held[k] = held[k] || (!item.first.empty() && text.find(item.first) != std::string::npos);
-            ++k;
-        }
-    }
-    std::string where;
-    for (std::size_t p = 0; p < place_count; ++p)
-        if (at[p])
-            where += (where.empty() ? "" : "、") + std::string(place_names[p]);
-    std::string keys;
-    std::size_t k = 0;
-    for (const auto& item : header)
-        if (held[k++])
-            keys += (keys.empty() ? "“" : "、“") + item.first + "”";
-    if (where.empty())
-        return {};
-    return "提示：合并文档的各行共用模板的" + where + "，其中的" + keys +
-           "在合并文档中不会被替换（每一行自己的文档中已替换）";
-}
-
 } // namespace
 
 std::vector<std::string> template_hints(const office::DocxDocument& document, const replace_dict& header,
@@ -448,9 +410,6 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
     }
     if (!unused.empty())
         hints.push_back("提示：模板中没有这些关键字，它们所在的列不会被用到（是否写错了？）：" + unused);
-    if (options.all_parts && options.combined)
-        if (std::string hint = combined_parts_hint(copy, places, header); !hint.empty())
-            hints.push_back(std::move(hint));
     return hints;
 }
 

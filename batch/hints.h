@@ -19,8 +19,7 @@ namespace vandrel {
 // it would; one per key found where substitution does not reach (a header, footer, footnote,
 // endnote, comment, text box, nested table, or a hyperlink, content control, field or tracked
 // change of a paragraph), naming those places and the option that would reach them; one for
-// the keys found nowhere, "哦名称哦" aside; with all_parts and combined, one naming the keys of
-// footnotes and endnotes, which the combined document keeps as the template has them.
+// the keys found nowhere, "哦名称哦" aside.
 std::vector<std::string> template_hints(const office::DocxDocument& document, const replace_dict& header,
                                         const Options& options = {});
 

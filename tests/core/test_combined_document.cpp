@@ -356,7 +356,7 @@ TEST(CombinedDocument, ARowNamedLikeTheCombinedDocumentIsNumbered)
 }
 
 // A batch of three rows with both options on, on a template whose header holds a key and a
-// picture and whose footer (page numbers) holds none.
+// picture, whose footer (page numbers) holds none and whose footnote holds a key.
 struct AllPartsUi : RecordingUi {
     vandrel::Options options() override
     {
@@ -372,23 +372,25 @@ void run_with_keyed_header(const TempDir& dir)
     const std::string closing = R"(<w:sectPr><w:headerReference w:type="default" r:id="rIdH"/>)"
                                 R"(<w:footerReference w:type="default" r:id="rIdF"/>)" +
                                 a4 + "</w:sectPr>";
-    Parts parts = template_parts(main_part(paragraph("哦名称哦"), closing));
-    for (auto& [name, xml] : parts)
+    Parts parts = template_parts(
+        main_part(R"(<w:p><w:r><w:t>哦名称哦</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>)", closing));
+    for (auto& [name, xml] : parts) {
         if (name == "word/header1.xml")
             xml = "<w:hdr" + std::string(namespaces) + ">" + paragraph("哦名称哦的工资条") +
                   R"(<w:p><w:r><w:drawing><wp:inline><wp:extent cx="1" cy="1"/><wp:docPr id="3" name="标志"/>)"
                   R"(<a:graphic/></wp:inline></w:drawing></w:r></w:p></w:hdr>)";
+        if (name == "word/footnotes.xml")
+            xml.replace(xml.find("<w:t>注</w:t>"), std::string("<w:t>注</w:t>").size(), "<w:t>哦名称哦的注</w:t>");
+    }
     write_zip(dir.file("模板.docx"), parts);
     write_workbook(dir.file("数据.xlsx"), {{"哦名称哦"}, {"甲"}, {"乙"}, {"丙"}});
     AllPartsUi ui;
     ui.word = dir.file("模板.docx");
     ui.excel = dir.file("数据.xlsx");
     ASSERT_TRUE(run_batch(ui)) << ui.pane;
-    // The header is no longer shared; no hint says it is.
-    EXPECT_EQ(ui.pane.find("合并文档的各行共用"), std::string::npos) << ui.pane;
 }
 
-TEST(CombinedDocument, WithAllPartsEachRowHasItsOwnCopyOfTheHeadersThatHoldKeys)
+TEST(CombinedDocument, WithAllPartsEachRowHasItsOwnCopiesOfTheHeadersAndNotesThatHoldKeys)
 {
     TempDir dir;
     run_with_keyed_header(dir);
@@ -425,6 +427,23 @@ TEST(CombinedDocument, WithAllPartsEachRowHasItsOwnCopyOfTheHeadersThatHoldKeys)
     EXPECT_TRUE(unique(drawing_ids));
     // The template's own header is still there, as it was.
     EXPECT_EQ(part(out, "word/header1.xml"), part(dir.file("模板.docx"), "word/header1.xml"));
+
+    // Each row's note reference leads to its own copy of the note, after the separators; the
+    // template's own note is left out.
+    pugi::xml_document notes;
+    ASSERT_TRUE(notes.load_string(part(out, "word/footnotes.xml").c_str()));
+    std::map<std::string, std::string> note_texts;
+    for (const pugi::xml_node note : all(notes, "w:footnote"))
+        if (const pugi::xpath_node text = note.select_node(".//w:t"))
+            note_texts[note.attribute("w:id").value()] = text.node().text().get();
+    std::vector<std::string> referenced;
+    const std::multiset<std::string> references = values(all(xml, "w:footnoteReference"), "w:id");
+    for (const pugi::xml_node r : all(xml, "w:footnoteReference"))
+        referenced.push_back(note_texts[r.attribute("w:id").value()]);
+    EXPECT_EQ(referenced, (std::vector<std::string>{"甲的注", "乙的注", "丙的注"}));
+    EXPECT_TRUE(unique(references));
+    EXPECT_EQ(all(notes, "w:footnote").size(), 5u);
+    EXPECT_TRUE(unique(values(all(notes, "w:footnote"), "w:id")));
 }
 
 // Letters that deflate cannot shrink much.
@@ -527,19 +546,20 @@ std::map<std::string, int> pages(const TempDir& dir, const std::vector<std::stri
     return out;
 }
 
-TEST(CombinedDocument, WithAllPartsLibreOfficeShowsEachRowsOwnHeader)
+TEST(CombinedDocument, WithAllPartsLibreOfficeShowsEachRowsOwnHeaderAndNote)
 {
     if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "soffice (LibreOffice) or pdftotext is not installed, so no header was read";
+        GTEST_SKIP() << "soffice (LibreOffice) or pdftotext is not installed, so nothing was read back";
     TempDir dir;
     run_with_keyed_header(dir);
     EXPECT_EQ(pages(dir, {"模板-全部.docx"}).at("模板-全部.docx"), 3);
     std::system(("pdftotext '" + dir.file("模板-全部.pdf") + "' '" + dir.file("全部.txt") + "'").c_str());
     const std::string text = read_file(dir.file("全部.txt"));
-    const std::size_t first = text.find("甲的工资条"), second = text.find("乙的工资条"), third = text.find("丙的工资条");
-    EXPECT_NE(third, std::string::npos) << text;
-    EXPECT_LT(first, second) << text;
-    EXPECT_LT(second, third) << text;
+    std::size_t at = 0;
+    for (const char* shown : {"甲的工资条", "甲的注", "乙的工资条", "乙的注", "丙的工资条", "丙的注"}) {
+        at = text.find(shown, at);
+        ASSERT_NE(at, std::string::npos) << shown << "\n" << text;
+    }
     EXPECT_EQ(text.find("哦名称哦"), std::string::npos) << text;
 }
 

@@ -202,10 +202,6 @@ TEST(TemplateHints, WithAllPartsOnlyThePlacesStillNotReachedAreNamed)
         header.set(key, "");
     const std::string never = "不会被替换：批注、域、修订标记和其他特殊标记中的关键字不会被替换，"
                               "打开“同时替换页眉页脚、文本框等”时也一样";
-    // The combined document shares the template's notes: what all_parts replaces there in each
-    // row's document is named once more when both are on.
-    const std::string shared = "提示：合并文档的各行共用模板的脚注、尾注，其中的“哦名称哦”、“哦金额哦”"
-                               "在合并文档中不会被替换（每一行自己的文档中已替换）";
     const std::vector<std::string> body_only = {
         "提示：超链接、域、修订标记、文本框、页眉、页脚、脚注、批注中的“哦名称哦”" + outside +
             "；要替换超链接、文本框、页眉、页脚、脚注中的，" + all_parts_advice,
@@ -220,7 +216,8 @@ TEST(TemplateHints, WithAllPartsOnlyThePlacesStillNotReachedAreNamed)
          {"提示：页脚（word/footer1.xml）第 1 段中的“哦名称哦”" + editing_split + join_advice,
           "提示：域、修订标记、批注中的“哦名称哦”" + never}},
         {true, true, false, {"提示：域、修订标记、批注中的“哦名称哦”" + never}},
-        {true, true, true, {"提示：域、修订标记、批注中的“哦名称哦”" + never, shared}},
+        // The combined document's rows have their own headers, footers and notes: nothing more.
+        {true, true, true, {"提示：域、修订标记、批注中的“哦名称哦”" + never}},
     };
     for (const auto& c : cases) {
         vandrel::Options options;
