@@ -1,5 +1,6 @@
 #include "fuzz/targets.h"
 
+#include "batch/combined_document.h"
 #include "batch/compiled_template.h"
 #include "batch/date_formats.h"
 #include "batch/hints.h"
@@ -166,6 +167,55 @@ std::string package_input(const std::string& name, const std::uint8_t* data, std
     return path;
 }
 
+// Three rows of row in the combined document of the template at path (the middle one made from
+// the marked template), each of whose documents has main_xml and the parts changed: the package
+// must open whole.
+void combined_under(const std::string& path, const replace_dict& row, const Options& options,
+                    const std::string& main_xml, const std::vector<std::string>& names,
+                    const std::vector<std::string>& xmls)
+{
+    const std::string out = scratch() + "/combined.docx";
+    try {
+        office::DocxDocument base = office::DocxDocument::open(path);
+        if (options.all_parts)
+            base.load_text_parts();
+        std::vector<office::PartXml> changed;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            changed.push_back({names[i], xmls[i]});
+        CombinedDocument combined(base, row, out, 3, options);
+        CombinedRow copy;
+        for (std::size_t k = 1; k <= 3; ++k) {
+            combined.prepare(main_xml, changed, row, k, copy);
+            combined.append(copy);
+        }
+        combined.commit();
+    } catch (const Failure&) {
+        return;
+    }
+    // The template's parts are copied as stored, damage and all: every other part must read.
+    try {
+        const office::ZipReader zip(out);
+        const office::ZipReader template_zip(path);
+        for (const std::string& name : zip.names()) {
+            try {
+                zip.read(name, std::size_t{1} << 30);
+            } catch (const Failure& e) {
+                bool inherited = false;
+                try {
+                    template_zip.read(name, std::size_t{1} << 30);
+                } catch (const Failure&) {
+                    inherited = true;
+                }
+                if (!inherited)
+                    broken(std::string("a part of a combined document does not read: ") + e.what());
+            }
+        }
+        office::DocxDocument::open(out);
+    } catch (const Failure& e) {
+        broken(std::string("a combined document does not open: ") + e.what());
+    }
+}
+
 // The document at path filled with row under options, saved and reopened.
 void document_under(const std::string& path, const replace_dict& row, const Options& options)
 {
@@ -203,6 +253,9 @@ void document_under(const std::string& path, const replace_dict& row, const Opti
         for (std::size_t i = 0; i < changed.size(); ++i)
             if (office::ZipReader(out).read(changed[i], std::size_t{1} << 30) != saved_parts[i])
                 broken("the saved part reads back differently: " + changed[i]);
+        // Three copies of a large main part only slow the search down: its scale is the tests'.
+        if (saved_xml.size() < (std::size_t{1} << 20))
+            combined_under(path, row, options, saved_xml, changed, saved_parts);
     } catch (const Failure&) {
         return;
     }
