@@ -140,6 +140,28 @@ std::string_view local_name(std::string_view name)
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// A part cut before the end tag of its root element, for writing it anew with more elements there.
+struct Around {
+    std::string head, tail;
+};
+
+Around around_root_end(const std::string& xml, const std::string& part)
+{
+    const std::size_t close = xml.rfind("</");
+    if (close == std::string::npos)
+        throw Failure(part + " 无法读取");
+    return {xml.substr(0, close), xml.substr(close)};
+}
+
+// The name of local in the namespace prefix that root carries.
+std::string named_as(pugi::xml_node root, std::string_view local)
+{
+    const std::string_view name = root.name();
+    const std::size_t colon = name.find(':');
+    return std::string(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon + 1)) +
+           std::string(local);
+}
+
 struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -245,6 +267,7 @@ struct CombinedDocument::Layout {
     std::optional<office::DocxDocument> marked;
     std::unique_ptr<CompiledTemplate> marked_compiled;
     std::string marked_prefix, marked_suffix;
+    // The template main part's date, which every entry written anew takes.
     std::time_t mtime = 0;
 
     // With all_parts, the template's headers and footers that hold keys: each row has copies of
@@ -272,6 +295,10 @@ struct CombinedDocument::Layout {
     std::vector<RowRelationship> row_relationships;
     IdIndex relationship_index;
     std::string relationship_prefix;
+    // The main part's relationships and the content types, written anew with the copies' entries
+    // before their ends, and the names of those entries.
+    Around relationships, content_types;
+    std::string relationship_element, override_element;
     // With all_parts, the footnotes and the endnotes when they hold keys: the one notes part of
     // the combined document holds each row's copies of the template's notes, numbered from base
     // on, after the template's own.
@@ -279,9 +306,9 @@ struct CombinedDocument::Layout {
         std::string name;
         // The template's XML.
         std::string xml;
-        // The combined document's part before and after the rows' notes: the template's without
-        // its own notes (LibreOffice gives the references the notes in the order they stand).
-        std::string head, tail;
+        // The combined document's part around the rows' notes: the template's without its own
+        // notes (LibreOffice gives the references the notes in the order they stand).
+        Around around;
         // The notes' element ("footnote"), the references' ("footnoteReference") and the tag of
         // their marker.
         std::string note, reference;
@@ -346,7 +373,7 @@ struct CombinedDocument::Layout {
     void fill(std::string_view marked_text, std::size_t k, std::string& out) const;
     void prepare(std::string_view main_xml, const replace_dict& row, std::size_t k, std::string& out) const;
     void prepare_parts(const std::vector<office::PartXml>& changed, std::size_t k, CombinedRow& out) const;
-    void add_row_notes(const office::ZipReader& zip, const std::string& name, office::PartKind kind);
+    void find_row_notes(const office::ZipReader& zip, const std::string& name, office::PartKind kind);
     void find_row_parts(const office::DocxDocument& word_template, const replace_dict& first_row,
                         const Options& options, const office::ZipReader& zip, std::uint64_t drawings_beyond);
 };
@@ -626,8 +653,8 @@ void CombinedDocument::Layout::prepare_parts(const std::vector<office::PartXml>&
 }
 
 // The notes of the template's footnotes or endnotes part name, of which each row gets copies.
-void CombinedDocument::Layout::add_row_notes(const office::ZipReader& zip, const std::string& part_name,
-                                             office::PartKind kind)
+void CombinedDocument::Layout::find_row_notes(const office::ZipReader& zip, const std::string& part_name,
+                                              office::PartKind kind)
 {
     RowNotes notes;
     notes.name = part_name;
@@ -665,11 +692,7 @@ void CombinedDocument::Layout::add_row_notes(const office::ZipReader& zip, const
     std::string text;
     StringWriter writer(text);
     tree.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-    const std::size_t close = text.rfind("</");
-    if (close == std::string::npos)
-        throw Failure(part_name + " 无法读取");
-    notes.head = text.substr(0, close);
-    notes.tail = text.substr(close);
+    notes.around = around_root_end(text, part_name);
     // Past 32 bits the notes stay shared.
     if (notes.ids.empty() || beyond + notes.ids.size() * rows > max_id)
         return;
@@ -685,13 +708,16 @@ void CombinedDocument::Layout::find_row_parts(const office::DocxDocument& word_t
 {
     const TextPlaces places = text_places(word_template, first_row, options);
     const std::vector<char> keyed = keyed_units(word_template, places, first_row);
+    std::unordered_map<std::string, office::PartKind> kinds_of;
+    for (const office::TextPart& part : word_template.text_parts())
+        kinds_of.emplace(part.name, part.kind);
     std::unordered_set<std::string> names;
     std::vector<std::pair<std::string, office::PartKind>> notes_parts;
     for (std::size_t u = 0; u < places.units.size(); ++u) {
         const std::size_t part = places.units[u].part;
         if (!keyed[u] || part == 0)
             continue;
-        const office::PartKind kind = part_kind(word_template, places.parts[part]);
+        const office::PartKind kind = kinds_of.at(places.parts[part]);
         if (kind == office::PartKind::header || kind == office::PartKind::footer)
             names.insert(places.parts[part]);
         else if ((kind == office::PartKind::footnotes || kind == office::PartKind::endnotes) &&
@@ -699,7 +725,7 @@ void CombinedDocument::Layout::find_row_parts(const office::DocxDocument& word_t
             notes_parts.emplace_back(places.parts[part], kind);
     }
     for (const auto& [part_name, kind] : notes_parts)
-        add_row_notes(zip, part_name, kind);
+        find_row_notes(zip, part_name, kind);
     if (names.empty())
         return;
 
@@ -708,6 +734,8 @@ void CombinedDocument::Layout::find_row_parts(const office::DocxDocument& word_t
     const std::string rels_xml = zip.read_tree_part(rels_name);
     if (!rels.load_buffer(rels_xml.data(), rels_xml.size()))
         throw Failure(rels_name + " 无法读取");
+    relationships = around_root_end(rels_xml, rels_name);
+    relationship_element = named_as(rels.document_element(), "Relationship");
     std::unordered_map<std::string, std::size_t> part_index;
     std::vector<std::string> ids;
     for (const pugi::xml_node n : rels.document_element().children()) {
@@ -743,7 +771,10 @@ void CombinedDocument::Layout::find_row_parts(const office::DocxDocument& word_t
 
     pugi::xml_document types;
     const std::string types_xml = zip.read_tree_part("[Content_Types].xml");
-    types.load_buffer(types_xml.data(), types_xml.size());
+    if (!types.load_buffer(types_xml.data(), types_xml.size()))
+        throw Failure("[Content_Types].xml 无法读取");
+    content_types = around_root_end(types_xml, "[Content_Types].xml");
+    override_element = named_as(types.document_element(), "Override");
     std::uint64_t beyond = drawings_beyond;
     for (RowPart& part : row_parts) {
         for (const pugi::xml_node n : types.document_element().children())
@@ -767,11 +798,10 @@ struct CombinedDocument::Output {
     std::unique_ptr<office::ZipReader> zip;
     std::string main_part;
     std::size_t main_index = 0;
-    std::time_t mtime = 0;
     std::optional<office::AtomicFile> file;
     std::optional<office::ZipStream> stream;
     // The package indices of the parts written anew at the end: the content types and the main
-    // part's relationships, when the rows have parts of their own.
+    // part's relationships when the rows have parts of their own, and the notes parts.
     std::unordered_set<std::size_t> rewritten;
     // The rows' own parts wait, deflated, in a file of their own until the main part is done,
     // so that memory does not grow with the rows: their CRCs and sizes, in the order they came
@@ -838,37 +868,26 @@ struct CombinedDocument::Output {
                 stream->add(zip->stored(i));
     }
 
-    // Begins the entry of part, written anew as the template has it up to the end of its root
-    // element, which end_part writes: what goes between is deflated as it is written, so that
-    // it is never held whole. Returns the template's part and where that end is.
-    std::pair<std::string, std::size_t> begin_part(const std::string& part, pugi::xml_document& tree)
+    // The entry of part: around, with what middle writes between its head and its tail,
+    // deflated as it is written, so that it is never held whole.
+    void stream_part(const Layout& l, const std::string& part, const Around& around,
+                     const std::function<void()>& middle)
     {
-        std::string xml = zip->read_tree_part(part);
-        const std::size_t close = xml.rfind("</");
-        if (!tree.load_buffer(xml.data(), xml.size()) || close == std::string::npos)
-            throw Failure("模板的 " + part + " 无法读取");
-        stream->begin(part, compression_level, mtime);
-        stream->write(std::string_view(xml).substr(0, close));
-        return {std::move(xml), close};
-    }
-    void end_part(const std::pair<std::string, std::size_t>& begun)
-    {
-        stream->write(std::string_view(begun.first).substr(begun.second));
+        stream->begin(part, compression_level, l.mtime);
+        stream->write(around.head);
+        middle();
+        stream->write(around.tail);
         stream->end();
     }
 
-    // part as the template has it with, before the end of its root element, what add_row puts
-    // into an element for each row.
-    void stream_part(const std::string& part, std::size_t rows,
-                     const std::function<void(pugi::xml_node root, pugi::xml_node into, std::size_t k)>& add_row)
+    // Writes, for each row, the elements that add_row puts into an element.
+    void write_rows(std::size_t rows, const std::function<void(pugi::xml_node into, std::size_t k)>& add_row)
     {
-        pugi::xml_document tree;
-        const auto begun = begin_part(part, tree);
         pugi::xml_document scratch;
         pugi::xml_node into = scratch.append_child("rows");
         std::string text;
         for (std::size_t k = 1; k <= rows; ++k) {
-            add_row(tree.document_element(), into, k);
+            add_row(into, k);
             text.clear();
             StringWriter writer(text);
             for (const pugi::xml_node n : into.children())
@@ -876,26 +895,22 @@ struct CombinedDocument::Output {
             stream->write(text);
             into.remove_children();
         }
-        end_part(begun);
     }
 
-    // Each notes part with the rows' copies of its notes after the template's own.
+    // Each notes part with the rows' copies of its notes after the template's separators.
     void add_row_notes(const Layout& l)
     {
         std::string chunk(1 << 16, '\0');
-        for (std::size_t j = 0; j < l.row_notes.size(); ++j) {
-            stream->begin(l.row_notes[j].name, compression_level, mtime);
-            stream->write(l.row_notes[j].head);
-            std::fstream& spooled_notes = note_spools.at(j);
-            spooled_notes.seekg(0);
-            while (spooled_notes.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) ||
-                   spooled_notes.gcount() > 0)
-                stream->write(std::string_view(chunk.data(), static_cast<std::size_t>(spooled_notes.gcount())));
-            if (spooled_notes.bad())
-                throw Failure("无法读取临时文件 " + office::path_text(spool_folder / ("notes" + decimal(j))));
-            stream->write(l.row_notes[j].tail);
-            stream->end();
-        }
+        for (std::size_t j = 0; j < l.row_notes.size(); ++j)
+            stream_part(l, l.row_notes[j].name, l.row_notes[j].around, [&] {
+                std::fstream& spooled_notes = note_spools.at(j);
+                spooled_notes.seekg(0);
+                while (spooled_notes.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) ||
+                       spooled_notes.gcount() > 0)
+                    stream->write(std::string_view(chunk.data(), static_cast<std::size_t>(spooled_notes.gcount())));
+                if (spooled_notes.bad())
+                    throw Failure("无法读取临时文件 " + office::path_text(spool_folder / ("notes" + decimal(j))));
+            });
     }
 
     // The rows' headers and footers, their relationships, and the parts that name them.
@@ -922,32 +937,28 @@ struct CombinedDocument::Output {
                 stream->add(copy);
             }
         }
-        const auto prefixed = [](pugi::xml_node root, const char* local) {
-            const std::string_view name = root.name();
-            const std::size_t colon = name.find(':');
-            return (colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1))) + local;
-        };
-        stream_part(office::relationships_part(main_part), l.rows,
-                    [&](pugi::xml_node root, pugi::xml_node into, std::size_t k) {
-                        const std::string relationship = prefixed(root, "Relationship");
-                        for (std::size_t i = 0; i < l.row_relationships.size(); ++i) {
-                            const Layout::RowRelationship& r = l.row_relationships[i];
-                            const std::string name = l.row_part_name(r.part, k);
-                            pugi::xml_node n = into.append_child(relationship.c_str());
-                            n.append_attribute("Id").set_value(l.relationship_id(i, k).c_str());
-                            n.append_attribute("Type").set_value(r.type.c_str());
-                            n.append_attribute("Target").set_value(
-                                (r.target.substr(0, r.target.rfind('/') + 1) + name.substr(name.rfind('/') + 1)).c_str());
-                        }
-                    });
-        stream_part("[Content_Types].xml", l.rows, [&](pugi::xml_node root, pugi::xml_node into, std::size_t k) {
-            const std::string override_name = prefixed(root, "Override");
-            for (std::size_t j = 0; j < l.row_parts.size(); ++j)
-                if (!l.row_parts[j].content_type.empty()) {
-                    pugi::xml_node n = into.append_child(override_name.c_str());
-                    n.append_attribute("PartName").set_value(("/" + l.row_part_name(j, k)).c_str());
-                    n.append_attribute("ContentType").set_value(l.row_parts[j].content_type.c_str());
+        stream_part(l, office::relationships_part(main_part), l.relationships, [&] {
+            write_rows(l.rows, [&](pugi::xml_node into, std::size_t k) {
+                for (std::size_t i = 0; i < l.row_relationships.size(); ++i) {
+                    const Layout::RowRelationship& r = l.row_relationships[i];
+                    const std::string name = l.row_part_name(r.part, k);
+                    pugi::xml_node n = into.append_child(l.relationship_element.c_str());
+                    n.append_attribute("Id").set_value(l.relationship_id(i, k).c_str());
+                    n.append_attribute("Type").set_value(r.type.c_str());
+                    n.append_attribute("Target").set_value(
+                        (r.target.substr(0, r.target.rfind('/') + 1) + name.substr(name.rfind('/') + 1)).c_str());
                 }
+            });
+        });
+        stream_part(l, "[Content_Types].xml", l.content_types, [&] {
+            write_rows(l.rows, [&](pugi::xml_node into, std::size_t k) {
+                for (std::size_t j = 0; j < l.row_parts.size(); ++j)
+                    if (!l.row_parts[j].content_type.empty()) {
+                        pugi::xml_node n = into.append_child(l.override_element.c_str());
+                        n.append_attribute("PartName").set_value(("/" + l.row_part_name(j, k)).c_str());
+                        n.append_attribute("ContentType").set_value(l.row_parts[j].content_type.c_str());
+                    }
+            });
         });
     }
 
@@ -1017,23 +1028,24 @@ CombinedDocument::CombinedDocument(const office::DocxDocument& word_template, co
         if (main_index < 0)
             throw Failure("包中没有正文部件 " + o.main_part);
         o.main_index = static_cast<std::size_t>(main_index);
-        o.mtime = o.zip->modified(o.main_index);
+        l.mtime = o.zip->modified(o.main_index);
         const std::uint64_t beyond = ids_beyond_main(*o.zip, o.main_part);
         // Past 32 bits the other parts' ids are not kept clear of: a reader would misread ours.
         const auto base = [&](const IdIndex& index) { return beyond + index.size() * rows <= max_id ? beyond : 0; };
         l.annotation_base = base(l.annotations);
         l.drawing_base = base(l.drawings);
-        l.mtime = o.mtime;
         if (options.all_parts)
             l.find_row_parts(word_template, first_row, options, *o.zip,
                              std::max(beyond, l.drawing_base + rows * l.drawings.size()));
-        for (const char* rewritten : {"[Content_Types].xml", ""})
-            if (const long long at = o.zip->index_of(rewritten[0] ? std::string(rewritten)
-                                                                     : office::relationships_part(o.main_part));
-                at >= 0 && !l.row_parts.empty())
-                o.rewritten.insert(static_cast<std::size_t>(at));
+        const auto rewrite = [&](const std::string& part) {
+            o.rewritten.insert(static_cast<std::size_t>(o.zip->index_of(part)));
+        };
+        if (!l.row_parts.empty()) {
+            rewrite("[Content_Types].xml");
+            rewrite(office::relationships_part(o.main_part));
+        }
         for (const Layout::RowNotes& notes : l.row_notes)
-            o.rewritten.insert(static_cast<std::size_t>(o.zip->index_of(notes.name)));
+            rewrite(notes.name);
     } catch (const Failure& e) {
         throw Failure("无法生成合并文档：" + o.path + "（模板 " + word_template.path() + "：" + e.what() + "）");
     }
@@ -1081,7 +1093,7 @@ void CombinedDocument::append(const CombinedRow& row)
             o.file.emplace(office::u8path(o.path));
             o.stream.emplace(o.file->temp_path());
             o.add_stored(0, o.main_index);
-            o.stream->begin(o.main_part, compression_level, o.mtime);
+            o.stream->begin(o.main_part, compression_level, layout_->mtime);
             o.stream->write(layout_->prefix);
         }
         o.stream->write(row.body);

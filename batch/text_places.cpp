@@ -3,7 +3,6 @@
 #include "batch/split_runs.h"
 #include "office/text.h"
 
-#include <stdexcept>
 #include <unordered_map>
 
 namespace vandrel {
@@ -339,14 +338,6 @@ TextPlaces text_places(const office::DocxDocument& document, const replace_dict&
         for (const office::TextPart& part : document.text_parts())
             builder.text_part(part);
     return out;
-}
-
-office::PartKind part_kind(const office::DocxDocument& document, std::string_view name)
-{
-    for (const office::TextPart& part : document.text_parts())
-        if (part.name == name)
-            return part.kind;
-    throw std::logic_error("not a text part: " + std::string(name));
 }
 
 std::string unit_text(const office::DocxDocument& document, const TextPlaces::Unit& unit)

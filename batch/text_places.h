@@ -79,9 +79,6 @@ struct TextPlaces {
 // loaded (load_text_parts).
 TextPlaces text_places(const office::DocxDocument& document, const replace_dict& row, const Options& options);
 
-// What the text part called name is (one of document's text_parts).
-office::PartKind part_kind(const office::DocxDocument& document, std::string_view name);
-
 // A unit's text as it is now.
 std::string unit_text(const office::DocxDocument& document, const TextPlaces::Unit& unit);
 // Sets a unit's text (runs to join are joined first).
