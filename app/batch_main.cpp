@@ -4,6 +4,7 @@
 #include "batch/batch.h"
 #include "batch/date_formats.h"
 #include "batch/options.h"
+#include "batch/row_selection.h"
 #include "batch/run_command.h"
 #include "office/platform.h"
 #include "samples/instructions.h"
@@ -20,7 +21,8 @@
 namespace {
 
 constexpr std::string_view usage_text =
-    "usage: vandrel-batch [--date-format NAME|N] [--verbose] [--jobs N] [OPTION...] TEMPLATE WORKBOOK\n"
+    "usage: vandrel-batch [--date-format NAME|N] [--verbose] [--jobs N] [--rows SPEC] [OPTION...]\n"
+    "                     TEMPLATE WORKBOOK\n"
     "       vandrel-batch --preview [OPTION...] TEMPLATE WORKBOOK\n"
     "       vandrel-batch --make-samples DIR\n"
     "       vandrel-batch --instructions\n"
@@ -84,7 +86,10 @@ void print_help()
           "                        (default 1)\n"
           "  --verbose             write the diagnostic lines to standard error\n"
           "  --jobs N              make N documents at once (default: one per core); the\n"
-          "                        documents and the output still come in row order\n");
+          "                        documents and the output still come in row order\n"
+          "  --rows SPEC           make only these sheet rows, as Excel numbers them\n"
+          "                        (2-50,75,80-90; 100- runs to the end); each document is\n"
+          "                        named as a run of the whole sheet names it\n");
     // The options beyond the default rules, off unless given (the window's menu "选项").
     for (const vandrel::OptionEntry& entry : vandrel::option_entries) {
         // The help column starts at 24; a longer flag has its text on the lines below.
@@ -168,6 +173,7 @@ int main(int argc, char** argv)
     vandrel::Options options;
     bool option_given = false;
     std::optional<std::string> samples_folder;
+    std::optional<vandrel::RowSelection> rows;
     std::vector<std::string> paths;
 
     bool options_end = false;
@@ -207,6 +213,14 @@ int main(int argc, char** argv)
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
             if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 64)
                 return usage_error("--jobs needs a number from 1 to 64");
+        } else if (const ValuedOption rows_option = valued_option("--rows", args, i); rows_option.given) {
+            if (!rows_option.value)
+                return usage_error("--rows needs the sheet rows to make, e.g. 2-50,75,80-90");
+            try {
+                rows = vandrel::RowSelection::parse(*rows_option.value);
+            } catch (const vandrel::RowSelectionError& e) {
+                return usage_error("--rows: " + std::string(e.what()));
+            }
         } else if (const ValuedOption samples_option = valued_option("--make-samples", args, i); samples_option.given) {
             if (!samples_option.value)
                 return usage_error("--make-samples needs a folder");
@@ -217,8 +231,10 @@ int main(int argc, char** argv)
     }
 
     const int modes = (samples_folder ? 1 : 0) + (instructions ? 1 : 0) + (preview ? 1 : 0);
-    if (modes > 1 || (modes == 1 && !preview && (!paths.empty() || format_given || jobs != 0 || option_given)))
+    if (modes > 1 || (modes == 1 && !preview && (!paths.empty() || format_given || jobs != 0 || option_given || rows)))
         return usage_error("--make-samples and --instructions stand alone");
+    if (preview && rows)
+        return usage_error("--preview makes the first row only: --rows does not go with it");
     if ((modes == 0 || preview) && paths.size() != 2)
         return usage_error(paths.size() < 2 ? "TEMPLATE and WORKBOOK are both needed" : "too many arguments");
 
@@ -236,7 +252,22 @@ int main(int argc, char** argv)
     } else if (instructions) {
         ok = vandrel::run_command(ui, [&] { vandrel::open_shuoming(ui); }, "vandrel-batch: ");
     } else {
-        ok = vandrel::run_command(ui, [&] { vandrel::func_start(ui, jobs); }, "vandrel-batch: ");
+        // A chosen row past the sheet's end is known once the sheet is read, before anything is written.
+        std::optional<std::string> rows_problem;
+        ok = vandrel::run_command(
+            ui,
+            [&] {
+                try {
+                    vandrel::func_start(ui, jobs, rows.value_or(vandrel::RowSelection()));
+                } catch (const vandrel::RowSelectionError& e) {
+                    rows_problem = e.what();
+                }
+            },
+            "vandrel-batch: ");
+        if (rows_problem) {
+            std::fflush(stdout);
+            return usage_error("--rows: " + *rows_problem);
+        }
     }
     std::fflush(stdout);
     return ok ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "batch/pdf_export.h"
 #include "batch/prompts.h"
 #include "batch/row_pool.h"
+#include "batch/row_selection.h"
 #include "batch/run_command.h"
 #include "batch/show_info.h"
 #include "batch/substitution.h"
@@ -154,6 +155,9 @@ private:
 
 // One data row on its way to a document.
 struct Job {
+    // Its place among the rows the batch makes, from 0.
+    std::size_t position = 0;
+    // Its data row, from 1 (sheet row k + 1).
     std::size_t k = 0;
     const replace_dict* row = nullptr;
     RowLog log;
@@ -166,9 +170,10 @@ struct Job {
     // What the combined document holds of the row, when there is one.
     CombinedRow combined_row;
 
-    // Ready for row index i, keeping the memory of the row it held before.
-    void reset(std::size_t i, const replace_dict& next)
+    // Ready for data row index i at place at, keeping the memory of the row it held before.
+    void reset(std::size_t at, std::size_t i, const replace_dict& next)
     {
+        position = at;
         k = i + 1;
         row = &next;
         log.clear();
@@ -213,7 +218,7 @@ void check_row(Job& job, const Batch& batch)
             throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”与前面的行相同，加上编号后的文件名“" +
                           batch.naming.stem + "-" + numbered + ".docx”不能使用：" + problem);
     job.new_word = output_path(batch.naming, numbered);
-    if (job.k == 1 && batch.options.combined)
+    if (job.position == 0 && batch.options.combined)
         if (const std::string problem = combined_name_problem(batch.naming); !problem.empty())
             throw Failure(problem);
 }
@@ -230,7 +235,7 @@ void make_row(Job& job, const Batch& batch) noexcept
         check_storable(word_template, *job.row, batch.options, job.k);
         // The hints come with the first row, after its checks, so that a bad row is reported
         // alone.
-        if (job.k == 1) {
+        if (job.position == 0) {
             for (const std::string& hint : batch.hints)
                 show_info(job.log, hint);
             job.hinted = true;
@@ -255,7 +260,7 @@ void make_row(Job& job, const Batch& batch) noexcept
         for (std::size_t i = 0; i < rendered.other_count; ++i)
             others.push_back({rendered.others[i].first, rendered.others[i].second});
         if (batch.combined)
-            batch.combined->prepare(rendered.main, others, *job.row, job.k, job.combined_row);
+            batch.combined->prepare(rendered.main, others, *job.row, job.position + 1, job.combined_row);
         try {
             word_template.package_with(rendered.main, others, job.package);
         } catch (const Failure& e) {
@@ -267,7 +272,7 @@ void make_row(Job& job, const Batch& batch) noexcept
 }
 
 // The row's turn: its pane lines, then its document put in place, then the lines that say so.
-void commit_row(Ui& ui, Job& job, std::size_t num, CombinedDocument* combined)
+void commit_row(Ui& ui, Job& job, std::size_t num, std::size_t made, CombinedDocument* combined)
 {
     job.log.replay(ui);
     if (job.error)
@@ -284,7 +289,7 @@ void commit_row(Ui& ui, Job& job, std::size_t num, CombinedDocument* combined)
     // The three lines go to the pane in one call.
     RowLog done;
     show_info(done, "生成新文件：" + job.new_word);
-    show_info(done, "共需生成" + decimal(num) + "个替换后的新文件,已替换完成" + decimal(job.k) + "个");
+    show_info(done, "共需生成" + decimal(num) + "个替换后的新文件,已替换完成" + decimal(made) + "个");
     show_info(done, std::string(30, '-'));
     done.replay(ui);
 }
@@ -301,6 +306,8 @@ struct Scope {
     std::string folder;
     // Only the first data row.
     bool first_row_only = false;
+    // The sheet rows made (of the whole sheet: the names are the whole run's).
+    RowSelection rows;
 };
 
 void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_folder, const Options& options,
@@ -316,6 +323,8 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     replace_dict_list table = getExcelData(ui, excel_folder, sheet_name, options.excel_number_formats);
     if (scope.first_row_only && table.size() > 1)
         table.resize(1);
+    // Checked before anything is written.
+    const std::vector<std::size_t> chosen = scope.rows.data_rows(table.size());
     Batch batch;
     batch.options = options;
     batch.naming = output_naming(word_folder);
@@ -361,22 +370,22 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
         // As many LibreOffice processes as documents made at once.
         PdfExport::Settings settings = PdfExport::installed();
         settings.processes = workers;
-        pdf.emplace(std::move(settings), table.size() + (options.combined ? 1 : 0));
+        pdf.emplace(std::move(settings), chosen.size() + (options.combined ? 1 : 0));
     }
     try {
-        if (options.combined && batch.word_template && !table.empty())
+        if (options.combined && batch.word_template && !chosen.empty())
             batch.combined.emplace(*batch.word_template, table.front(), output_path(batch.naming, combined_name),
-                                   table.size(), options);
+                                   chosen.size(), options);
         // Rows are made ahead on the pool's threads and committed here in row order. The pool
         // (declared after them) is gone before the table and the batch are: its threads read
         // both until they are joined.
-        RowPool<Job> pool(workers, table.size(), [&](Job& job, std::size_t i) {
-            job.reset(i, table[i]);
+        RowPool<Job> pool(workers, chosen.size(), [&](Job& job, std::size_t i) {
+            job.reset(i, chosen[i], table[chosen[i]]);
             make_row(job, batch);
         });
         while (Job* job = pool.next()) {
             hinted = hinted || job->hinted;
-            commit_row(ui, *job, table.size(), batch.combined ? &*batch.combined : nullptr);
+            commit_row(ui, *job, chosen.size(), written + 1, batch.combined ? &*batch.combined : nullptr);
             ++written;
             if (pdf) {
                 pdf->add(job->new_word);
@@ -397,13 +406,14 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     } catch (const std::exception& e) {
         // The failure line also says what was made and what was not.
         repeat_hints();
-        if (options.combined && !table.empty())
+        if (options.combined && !chosen.empty())
             show_info(ui, "未生成合并文档：" + output_path(batch.naming, combined_name));
         // Every row was written: the combined document is what failed.
-        if (batch.combined && written == table.size())
+        if (batch.combined && written == chosen.size())
             throw;
-        throw Failure(describe_failure(e) + "；已生成 " + decimal(written) + " 个文件，第 " + decimal(written + 2) +
-                      " 行起的 " + decimal(table.size() - written) + " 个未生成");
+        const std::size_t failed_row = written < chosen.size() ? chosen[written] + 2 : table.size() + 2;
+        throw Failure(describe_failure(e) + "；已生成 " + decimal(written) + " 个文件，第 " + decimal(failed_row) +
+                      " 行起的 " + decimal(chosen.size() - written) + " 个未生成");
     }
     repeat_hints();
     show_info(ui, "------------程序运行完成---------------");
@@ -432,6 +442,11 @@ void func_start(Ui& ui)
 
 void func_start(Ui& ui, unsigned workers)
 {
+    func_start(ui, workers, {});
+}
+
+void func_start(Ui& ui, unsigned workers, const RowSelection& rows)
+{
     std::string word_folder, excel_folder;
     if (!chosen_paths(ui, word_folder, excel_folder))
         return;
@@ -442,7 +457,7 @@ void func_start(Ui& ui, unsigned workers)
         show_info(ui, "提示：上一批文件还在生成，本批将等它完成后开始");
         lock.lock();
     }
-    run_batch(ui, word_folder, excel_folder, options, workers == 0 ? default_workers() : workers);
+    run_batch(ui, word_folder, excel_folder, options, workers == 0 ? default_workers() : workers, {"", false, rows});
 }
 
 std::string make_preview(Ui& ui)
@@ -457,7 +472,7 @@ std::string make_preview(Ui& ui)
     options.pdf = false;
     std::error_code ec;
     try {
-        run_batch(ui, word_folder, excel_folder, options, 1, {office::path_text(folder), true});
+        run_batch(ui, word_folder, excel_folder, options, 1, {office::path_text(folder), true, {}});
     } catch (...) {
         std::filesystem::remove_all(folder, ec);
         throw;

@@ -1,5 +1,6 @@
 #include "batch/pdf_export.h"
 
+#include "batch/libreoffice.h"
 #include "batch/show_info.h"
 #include "office/atomic_file.h"
 #include "office/child_process.h"
@@ -14,54 +15,17 @@ namespace vandrel {
 using office::decimal;
 namespace fs = std::filesystem;
 
-namespace {
-
-// LibreOffice takes its profile folder as a file URL.
-std::string file_url(const fs::path& folder)
-{
-    std::string path = office::path_text(folder);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    std::string url = path.starts_with('/') ? "file://" : "file:///";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            std::string_view("/-._~:").find(c) != std::string_view::npos)
-            url += c;
-        else
-            url.append("%").append(office::hex4(byte).substr(2));
-    }
-    return url;
-}
-
-} // namespace
-
 PdfExport::Settings PdfExport::installed()
 {
     Settings settings;
-    settings.program = office::find_in_path("soffice");
-#ifdef _WIN32
-    if (settings.program.empty())
-        for (const char* root : {"ProgramFiles", "ProgramFiles(x86)"})
-            if (const wchar_t* folder = _wgetenv(std::wstring(root, root + std::char_traits<char>::length(root)).c_str())) {
-                const fs::path candidate = fs::path(folder) / "LibreOffice" / "program" / "soffice.exe";
-                std::error_code ec;
-                if (fs::is_regular_file(candidate, ec)) {
-                    settings.program = office::path_text(candidate);
-                    break;
-                }
-            }
-#endif
+    settings.program = libreoffice::find_soffice();
     settings.processes = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     return settings;
 }
 
 std::string PdfExport::missing_line()
 {
-#ifdef _WIN32
-    return "生成 PDF 需要 LibreOffice：请从 https://zh-cn.libreoffice.org 下载安装";
-#else
-    return "生成 PDF 需要 LibreOffice：sudo apt install libreoffice-writer";
-#endif
+    return libreoffice::missing_line("生成 PDF ", "libreoffice-writer");
 }
 
 PdfExport::PdfExport(Settings settings, std::size_t total) : settings_(std::move(settings)), total_(total) {}
@@ -193,16 +157,8 @@ void PdfExport::convert(unsigned worker, unsigned& generation, std::vector<Docum
         // The folder could not be written: every document of the chunk is named below.
     }
     const fs::path profile = temp_ / office::u8path(decimal(worker) + "-" + decimal(generation));
-    std::vector<std::string> arguments = {"-env:UserInstallation=" + file_url(profile),
-                                          "--headless",
-                                          "--invisible",
-                                          "--nologo",
-                                          "--norestore",
-                                          "--nolockcheck",
-                                          "--convert-to",
-                                          "pdf:writer_pdf_Export",
-                                          "--outdir",
-                                          office::path_text(out)};
+    std::vector<std::string> arguments = libreoffice::headless_arguments(profile);
+    arguments.insert(arguments.end(), {"--convert-to", "pdf:writer_pdf_Export", "--outdir", office::path_text(out)});
     for (const Document& document : chunk)
         arguments.push_back(document.path);
     const auto limit = settings_.chunk_limit + settings_.per_document * static_cast<long>(chunk.size());

@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sys/wait.h>
 
@@ -448,4 +449,90 @@ TEST(VandrelBatch, ExcelNumberFormatsFlag)
     const Result off = vandrel_batch(dir, {"--date-format", "5", dir.file("模板.docx"), xlsx});
     EXPECT_EQ(off.status, 0) << off.err;
     EXPECT_EQ(first_paragraph(dir.file("模板-7.0.docx")), "3000.0|0.125|2021-05-01");
+}
+
+namespace {
+
+// A sheet whose repeated names fall into different pieces of it.
+const std::vector<std::vector<std::string>> repeated_names_sheet = {
+    {"哦名称哦", "哦金额哦"}, {"张三", "1"}, {"李四", "2"}, {"王五", "3"}, {"张三", "4"},
+    {"赵六", "5"},          {"张三", "6"}, {"李四", "7"}, {"张三(2)", "8"},
+};
+
+// Every document of the folder, by name, with its bytes.
+std::map<std::string, std::string> documents(const TempDir& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const std::string& name : listing(dir))
+        if (name.ends_with(".docx") && name != "工资条.docx")
+            out[name] = read_file(dir.file(name));
+    return out;
+}
+
+// The template and the workbook of repeated_names_sheet in dir.
+void write_repeated_names_pair(const TempDir& dir)
+{
+    copy_fixture(dir, "writer-template.docx", "工资条.docx");
+    write_workbook(dir.file("数据.xlsx"), repeated_names_sheet);
+}
+
+} // namespace
+
+TEST(VandrelBatch, RowsAddUpToTheWholeRunFileForFile)
+{
+    TempDir whole;
+    write_repeated_names_pair(whole);
+    ASSERT_EQ(vandrel_batch(whole, {whole.file("工资条.docx"), whole.file("数据.xlsx")}).status, 0);
+    const std::map<std::string, std::string> expected = documents(whole);
+    ASSERT_EQ(expected.size(), 8u);
+
+    TempDir pieces;
+    write_repeated_names_pair(pieces);
+    for (const char* spec : {"2-3", "8-,4-6", "7"}) {
+        const Result r = vandrel_batch(pieces, {"--rows", spec, pieces.file("工资条.docx"), pieces.file("数据.xlsx")});
+        EXPECT_EQ(r.status, 0) << spec << r.err;
+    }
+    EXPECT_EQ(documents(pieces), expected);
+
+    // Row 7's 张三 is 张三(4) whether or not rows 2 and 5 are made (row 9 holds 张三(2) itself);
+    // the count line counts the chosen rows.
+    TempDir one;
+    write_repeated_names_pair(one);
+    const Result r = vandrel_batch(one, {"--rows=7,9", one.file("工资条.docx"), one.file("数据.xlsx")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(documents(one), (std::map<std::string, std::string>{{"工资条-张三(4).docx", expected.at("工资条-张三(4).docx")},
+                                                                  {"工资条-张三(2).docx", expected.at("工资条-张三(2).docx")}}));
+    EXPECT_NE(r.out.find("#共需生成2个替换后的新文件,已替换完成1个\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("#共需生成2个替换后的新文件,已替换完成2个\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("#------------程序运行完成---------------\n")) << r.out;
+}
+
+TEST(VandrelBatch, RowsThatCannotBeMadeAreAUsageErrorAndNothingIsWritten)
+{
+    TempDir dir;
+    write_repeated_names_pair(dir);
+    const std::set<std::string> before = listing(dir);
+    const struct {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"--rows", "1-5"}, "--rows: “1-5”：第 1 行是各列的字段名，数据从第 2 行开始"},
+        {{"--rows", "2-10"}, "--rows: 工作表“替换信息”只到第 9 行，没有第 10 行（要生成的行：2-10）"},
+        {{"--rows", "12-"}, "--rows: 工作表“替换信息”只到第 9 行，没有第 12 行（要生成的行：12-）"},
+        {{"--rows", "5-3"}, "--rows: “5-3”：范围的起始行大于结束行，请写成 3-5"},
+        {{"--rows", "2;3"}, "--rows: “2;3”不是行号或行号范围（例如 2-50,75,80-90）"},
+        {{"--rows="}, "--rows: 没有给出要生成的行（例如 2-50,75,80-90）"},
+        {{"--rows", "2", "--preview"}, "--preview makes the first row only: --rows does not go with it"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(dir.file("工资条.docx"));
+        args.push_back(dir.file("数据.xlsx"));
+        const Result r = vandrel_batch(dir, args);
+        EXPECT_EQ(r.status, 2) << c.args.front();
+        EXPECT_EQ(r.out, "") << c.args.front();
+        EXPECT_TRUE(r.err.starts_with("vandrel-batch: " + c.problem + "\nusage: vandrel-batch")) << r.err;
+    }
+    EXPECT_EQ(vandrel_batch(dir, {"--rows"}).status, 2);
+    EXPECT_EQ(listing(dir), before);
 }
