@@ -73,16 +73,6 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-// The pane lines of the marked template's rows go nowhere: the row's own document gave them.
-class Quiet : public Ui {
-public:
-    void append(std::string_view) override {}
-    void diagnostic(std::string_view) override {}
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override { return {}; }
-};
-
 // What a row's copy does with an element, by its name.
 enum class Kind : unsigned char {
     other,
@@ -583,7 +573,8 @@ void CombinedDocument::Layout::prepare(std::string_view main_xml, const replace_
     out.clear();
     if (k > 1 && k < rows && marked_compiled && marked_compiled->fits(row)) {
         thread_local std::string text;
-        Quiet quiet;
+        // The pane lines of the marked template's rows go nowhere: the row's own document gave them.
+        HeldLog quiet(HeldLog::Keep::nothing);
         marked_compiled->render(quiet, row, text);
         const std::string_view whole = text;
         if (whole.size() >= marked_prefix.size() + marked_suffix.size() && whole.starts_with(marked_prefix) &&

@@ -37,15 +37,6 @@ namespace {
     std::abort();
 }
 
-struct QuietUi : Ui {
-    std::string format = "yyyy-mm-dd HH:MM:SS";
-    void append(std::string_view) override {}
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override { return format; }
-    void diagnostic(std::string_view) override {}
-};
-
 // One scratch folder per process, in memory where the system has one.
 const std::string& scratch()
 {
@@ -219,7 +210,7 @@ void combined_under(const std::string& path, const replace_dict& row, const Opti
 // The document at path filled with row under options, saved and reopened.
 void document_under(const std::string& path, const replace_dict& row, const Options& options)
 {
-    QuietUi ui;
+    HeldLog quiet(HeldLog::Keep::nothing);
     std::string saved_xml;
     std::vector<std::string> saved_parts;
     const std::string out = scratch() + "/output.docx";
@@ -233,8 +224,8 @@ void document_under(const std::string& path, const replace_dict& row, const Opti
         const CompiledTemplate compiled(doc, row, options);
         const bool fits = compiled.fits(row);
         if (fits)
-            compiled.render(ui, row, rendered);
-        check_and_change(ui, doc, row, options);
+            compiled.render(quiet, row, rendered);
+        check_and_change(quiet, doc, row, options);
         saved_xml = doc.document_xml();
         if (fits && rendered.main != saved_xml)
             broken("a row rendered from the plan differs from check_and_change");
@@ -279,14 +270,15 @@ void document_under(const std::string& path, const replace_dict& row, const Opti
 void workbook(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = package_input("input.xlsx", data, size, workbook_parts);
-    QuietUi ui;
     // Both ways of writing numbers; Excel's formats change texts, never which rows there are
     // or whether and why the workbook is refused.
     std::string failures[2];
     std::size_t rows[2] = {0, 0};
     for (const bool excel_number_formats : {false, true}) {
         try {
-            const replace_dict_list table = getExcelData(ui, path, "替换信息", excel_number_formats);
+            Options options;
+            options.excel_number_formats = excel_number_formats;
+            const replace_dict_list table = getExcelData(path, "替换信息", "yyyy-mm-dd HH:MM:SS", options);
             rows[excel_number_formats] = table.size();
             for (const replace_dict& row : table)
                 for (const auto& [key, value] : row)

@@ -321,7 +321,7 @@ struct CombinedUi : RecordingUi {
 
 bool run_batch(RecordingUi& ui)
 {
-    return vandrel::run_command(ui, [&] { vandrel::func_start(ui, 2); });
+    return vandrel::run_command(ui, [&] { start_batch(ui, 2); });
 }
 
 TEST(CombinedDocument, ARowNamedLikeTheCombinedDocumentIsNumbered)
