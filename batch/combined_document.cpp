@@ -680,6 +680,9 @@ void CombinedDocument::Layout::find_row_notes(const office::ZipReader& zip, cons
     }
     for (const pugi::xml_node note : own)
         tree.document_element().remove_child(note);
+    // A part of notes alone, without separators, would be left without an end tag to cut before.
+    if (!tree.document_element().first_child())
+        tree.document_element().append_child(pugi::node_pcdata);
     std::string text;
     StringWriter writer(text);
     tree.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
@@ -1055,7 +1058,9 @@ CombinedDocument::CombinedDocument(const office::DocxDocument& word_template, co
         StringWriter writer(marked_xml);
         xml.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
         l.marked.emplace(office::DocxDocument::from_parts({{"word/document.xml", std::move(marked_xml)}}));
-        l.marked_compiled = std::make_unique<CompiledTemplate>(*l.marked, first_row);
+        // Under the rows' options, or the text boxes and other places they add stay keys in the
+        // middle rows.
+        l.marked_compiled = std::make_unique<CompiledTemplate>(*l.marked, first_row, options);
         if (!l.marked_compiled->renders_as_text())
             l.marked_compiled.reset();
     }

@@ -14,6 +14,7 @@
 #include "office/platform.h"
 #include "office/zip_reader.h"
 #include "tests/support/package_builder.h"
+#include "tests/support/shown_text.h"
 
 #include <unistd.h>
 
@@ -159,11 +160,11 @@ std::string package_input(const std::string& name, const std::uint8_t* data, std
 }
 
 // Three rows of row in the combined document of the template at path (the middle one made from
-// the marked template), each of whose documents has main_xml and the parts changed: the package
-// must open whole.
+// the marked template), each of whose documents, saved at own, has main_xml and the parts
+// changed: the package must open whole, and each row's pages show what its own document shows.
 void combined_under(const std::string& path, const replace_dict& row, const Options& options,
                     const std::string& main_xml, const std::vector<std::string>& names,
-                    const std::vector<std::string>& xmls)
+                    const std::vector<std::string>& xmls, const std::string& own)
 {
     const std::string out = scratch() + "/combined.docx";
     try {
@@ -204,6 +205,15 @@ void combined_under(const std::string& path, const replace_dict& row, const Opti
         office::DocxDocument::open(out);
     } catch (const Failure& e) {
         broken(std::string("a combined document does not open: ") + e.what());
+    }
+    try {
+        const test::Shown shown_own = test::shown(own);
+        const test::Shown rows = test::shown(out, shown_own.sections);
+        for (std::size_t k = 0; k < 3; ++k)
+            if (k >= rows.rows.size() || rows.rows[k] != shown_own.rows.front())
+                broken("row " + std::to_string(k + 1) + " of a combined document shows otherwise than its own document");
+    } catch (const Failure&) {
+        // A part too large to read back is the limits' concern, not this check's.
     }
 }
 
@@ -246,7 +256,7 @@ void document_under(const std::string& path, const replace_dict& row, const Opti
                 broken("the saved part reads back differently: " + changed[i]);
         // Three copies of a large main part only slow the search down: its scale is the tests'.
         if (saved_xml.size() < (std::size_t{1} << 20))
-            combined_under(path, row, options, saved_xml, changed, saved_parts);
+            combined_under(path, row, options, saved_xml, changed, saved_parts, out);
     } catch (const Failure&) {
         return;
     }
