@@ -43,6 +43,8 @@ public:
     void func_preview();
     // "打开输出文件夹": the template's folder, where the documents go, in the file manager.
     void open_output_folder();
+    // "只生成部分行…": asks which sheet rows, then makes those as "开始" would.
+    void func_rows();
 
     // The window the commands talk to, for the calling command thread.
     QtUi& ui() { return *ui_; }

@@ -1,6 +1,8 @@
 #include "app/choosers.h"
 
+#include "app/dialog_script.h"
 #include "app/qt_ui.h"
+#include "batch/input_conversion.h"
 #include "batch/lock_file.h"
 #include "batch/prompts.h"
 #include "batch/show_info.h"
@@ -9,7 +11,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <mutex>
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,22 +20,16 @@ namespace vandrel {
 
 namespace {
 
-struct Script {
-    std::mutex mutex;
-    bool active = false;
-    QStringList answers;
-    QStringList asked;
-    QStringList folders;
-};
-
-Script& script()
+DialogScript& script()
 {
-    static Script instance;
+    static DialogScript instance;
     return instance;
 }
 
 struct Chooser {
     const char* suffix;
+    // Taken too with "打开其他格式" on.
+    const std::array<std::string_view, 4>& other_suffixes;
     const char* chosen;
     const char* none;
     const char* wrong;
@@ -63,7 +60,7 @@ void choose(QtUi& ui, const Chooser& kind)
             ui.on_ui([&](GUI& gui) { return FileChooser::getOpenFileName(gui.root, title, folder).toStdString(); });
         std::string refusal = kind.wrong;
         // The suffix is compared exactly: ".DOCX" is not a Word file here.
-        if (path.ends_with(kind.suffix)) {
+        if (path.ends_with(kind.suffix) || (!path.empty() && ui.options().convert && has_suffix(path, kind.other_suffixes))) {
             // Word's lock file of an open document is refused with the batch's own words for it.
             const std::string lock_file = kind.refuses_lock_files ? word_lock_file_message(path) : std::string();
             if (!lock_file.empty()) {
@@ -87,15 +84,8 @@ void choose(QtUi& ui, const Chooser& kind)
 
 QString FileChooser::getOpenFileName(QWidget* parent, const QString& title, const QString& folder)
 {
-    {
-        Script& s = script();
-        const std::lock_guard lock(s.mutex);
-        if (s.active) {
-            s.asked.push_back(title);
-            s.folders.push_back(folder);
-            return s.answers.isEmpty() ? QString() : s.answers.takeFirst();
-        }
-    }
+    if (std::optional<QString> answer = script().answer(title, folder))
+        return *answer;
     // Held through a guard: destroying the main window destroys the dialog too, even while it runs.
     QPointer<QFileDialog> dialog = new QFileDialog(parent, title, folder);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -109,37 +99,28 @@ QString FileChooser::getOpenFileName(QWidget* parent, const QString& title, cons
 
 void FileChooser::setNextAnswers(const QStringList& answers)
 {
-    Script& s = script();
-    const std::lock_guard lock(s.mutex);
-    s.active = true;
-    s.answers = answers;
-    s.asked.clear();
-    s.folders.clear();
+    script().set(answers);
 }
 
 QStringList FileChooser::askedTitles()
 {
-    Script& s = script();
-    const std::lock_guard lock(s.mutex);
-    return s.asked;
+    return script().asked();
 }
 
 QStringList FileChooser::askedFolders()
 {
-    Script& s = script();
-    const std::lock_guard lock(s.mutex);
-    return s.folders;
+    return script().details();
 }
 
 void choose_word(QtUi& ui)
 {
-    choose(ui, {".docx", "选定的Word模板文件为:  ", "未选择Word文件", "不是WORD文件,请重新选择", &QtUi::set_word_path,
+    choose(ui, {".docx", other_template_suffixes, "选定的Word模板文件为:  ", "未选择Word文件", "不是WORD文件,请重新选择", &QtUi::set_word_path,
                 &QtUi::excel_path, excel_prompt, true});
 }
 
 void choose_excel(QtUi& ui)
 {
-    choose(ui, {".xlsx", "选定的Excel文件为:  ", "未选择Excel文件", "不是Excel文件,请重新选择", &QtUi::set_excel_path,
+    choose(ui, {".xlsx", other_workbook_suffixes, "选定的Excel文件为:  ", "未选择Excel文件", "不是Excel文件,请重新选择", &QtUi::set_excel_path,
                 &QtUi::word_path, word_prompt, false});
 }
 

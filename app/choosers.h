@@ -29,12 +29,13 @@ public:
     static QStringList askedFolders();
 };
 
-// func_word's work: asks until a ".docx" path or a cancel; a wrong type, or Word's lock file of
-// an open document, is logged and asked again under a title that says why. The dialog opens in
-// the chosen workbook's folder.
+// func_word's work: asks until a ".docx" path (with "打开其他格式" on, also .doc, .wps, .odt or
+// .rtf) or a cancel; a wrong type, or Word's lock file of an open document, is logged and asked
+// again under a title that says why. The dialog opens in the chosen workbook's folder.
 void choose_word(QtUi& ui);
 
-// func_excel's work, the same for a ".xlsx" workbook, opening in the chosen template's folder.
+// func_excel's work, the same for a ".xlsx" workbook (or .xls, .et, .ods, .csv), opening in the
+// chosen template's folder.
 void choose_excel(QtUi& ui);
 
 } // namespace vandrel

@@ -1,28 +1,21 @@
 #include "app/rows_dialog.h"
 
+#include "app/dialog_script.h"
 #include "app/qt_ui.h"
 #include "batch/show_info.h"
 
 #include <QInputDialog>
 #include <QPointer>
 
-#include <mutex>
 #include <string>
 
 namespace vandrel {
 
 namespace {
 
-struct Script {
-    std::mutex mutex;
-    bool active = false;
-    QStringList answers;
-    QStringList asked;
-};
-
-Script& script()
+DialogScript& script()
 {
-    static Script instance;
+    static DialogScript instance;
     return instance;
 }
 
@@ -32,14 +25,8 @@ const QString prompt = QStringLiteral("要生成的行（Excel 中的行号，�
 
 QString RowsDialog::getText(QWidget* parent, const QString& label)
 {
-    {
-        Script& s = script();
-        const std::lock_guard lock(s.mutex);
-        if (s.active) {
-            s.asked.push_back(label);
-            return s.answers.isEmpty() ? QString() : s.answers.takeFirst();
-        }
-    }
+    if (std::optional<QString> answer = script().answer(label))
+        return *answer;
     // Held through a guard: destroying the main window destroys the dialog too, even while it runs.
     QPointer<QInputDialog> dialog = new QInputDialog(parent);
     dialog->setWindowTitle(QStringLiteral("只生成部分行"));
@@ -56,18 +43,12 @@ QString RowsDialog::getText(QWidget* parent, const QString& label)
 
 void RowsDialog::setNextAnswers(const QStringList& answers)
 {
-    Script& s = script();
-    const std::lock_guard lock(s.mutex);
-    s.active = true;
-    s.answers = answers;
-    s.asked.clear();
+    script().set(answers);
 }
 
 QStringList RowsDialog::askedLabels()
 {
-    Script& s = script();
-    const std::lock_guard lock(s.mutex);
-    return s.asked;
+    return script().asked();
 }
 
 std::optional<RowSelection> ask_rows(QtUi& ui)

@@ -4,12 +4,11 @@
 #include "batch/compiled_template.h"
 #include "batch/errors.h"
 #include "batch/hints.h"
+#include "batch/input_conversion.h"
 #include "batch/lock_file.h"
 #include "batch/output_name.h"
 #include "batch/pdf_export.h"
-#include "batch/prompts.h"
 #include "batch/row_pool.h"
-#include "batch/row_selection.h"
 #include "batch/run_command.h"
 #include "batch/show_info.h"
 #include "batch/substitution.h"
@@ -40,11 +39,6 @@ constexpr const char* sheet_name = "替换信息";
 
 // Two batches never write at the same time: a second one waits for the first.
 std::mutex batch_mutex;
-
-bool not_chosen(const std::string& path, std::string_view prompt)
-{
-    return path.empty() || path == prompt;
-}
 
 // Where the user finds data row k: the header is row 1 of the sheet.
 std::string sheet_row(std::size_t k)
@@ -107,50 +101,11 @@ office::DocxDocument open_template(const std::string& word_folder)
     }
 }
 
-// What one row writes to the window, kept in order until the row's turn comes: rows are made
-// ahead on worker threads, but the pane shows them strictly one after another.
-class RowLog : public Ui {
+// A failure that every row would meet alike (the name column, the combined document's name):
+// the batch ends at once even when it goes past failed rows.
+class BatchFailure : public Failure {
 public:
-    void append(std::string_view text) override { add(Kind::pane, text); }
-    void diagnostic(std::string_view line) override { add(Kind::diagnostic, line); }
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override { return {}; }
-
-    void replay(Ui& ui) const
-    {
-        std::size_t at = 0;
-        for (const auto& [kind, size] : events_) {
-            const std::string_view text(text_.data() + at, size);
-            at += size;
-            if (kind == Kind::pane)
-                ui.append(text);
-            else
-                ui.diagnostic(text);
-        }
-    }
-
-    // Empty again, keeping the memory for the next row.
-    void clear()
-    {
-        events_.clear();
-        text_.clear();
-    }
-
-private:
-    enum class Kind : unsigned char { pane, diagnostic };
-    // Pane lines that follow one another are shown by one call: in the window each call is a
-    // round trip to the UI thread, and a row gives dozens of lines.
-    void add(Kind kind, std::string_view text)
-    {
-        if (kind == Kind::pane && !events_.empty() && events_.back().first == Kind::pane)
-            events_.back().second += text.size();
-        else
-            events_.emplace_back(kind, text.size());
-        text_.append(text);
-    }
-    std::vector<std::pair<Kind, std::size_t>> events_;
-    std::string text_;
+    using Failure::Failure;
 };
 
 // One data row on its way to a document.
@@ -160,7 +115,9 @@ struct Job {
     // Its data row, from 1 (sheet row k + 1).
     std::size_t k = 0;
     const replace_dict* row = nullptr;
-    RowLog log;
+    // What the row writes to the pane, kept until the row's turn comes: rows are made ahead on
+    // worker threads, but the pane shows them strictly one after another.
+    HeldLog log;
     std::string new_word;
     // The finished package, written when the row's turn comes.
     office::ZipLayout package;
@@ -169,6 +126,9 @@ struct Job {
     bool hinted = false;
     // What the combined document holds of the row, when there is one.
     CombinedRow combined_row;
+    // With keep_going and a combined document, the row's parts as rendered: when every row after
+    // it fails, its copy is made again as the document's last.
+    RenderedParts rendered;
 
     // Ready for data row index i at place at, keeping the memory of the row it held before.
     void reset(std::size_t at, std::size_t i, const replace_dict& next)
@@ -197,6 +157,8 @@ struct Batch {
     // Why the template cannot be used, told at the first row's turn once its name was checked.
     std::exception_ptr template_error;
     std::optional<CompiledTemplate> compiled;
+    // Whether rows keep their rendered parts (see Job::rendered).
+    bool keeps_rendered = false;
     // The combined document, when the option asks for one and there are rows.
     std::optional<CombinedDocument> combined;
 };
@@ -208,7 +170,7 @@ void check_row(Job& job, const Batch& batch)
     job.log.diagnostic(row_line(*job.row));
     const std::string* name = job.row->find(name_key);
     if (!name)
-        throw Failure(std::string("工作表“") + sheet_name +
+        throw BatchFailure(std::string("工作表“") + sheet_name +
                       "”的第 1 行没有“哦名称哦”这一列：生成的每个文件都以这一列的值命名，请在第 1 行加上它");
     if (const std::string problem = file_name_problem(batch.naming, *name); !problem.empty())
         throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”不能用作文件名：" + problem);
@@ -218,9 +180,10 @@ void check_row(Job& job, const Batch& batch)
             throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”与前面的行相同，加上编号后的文件名“" +
                           batch.naming.stem + "-" + numbered + ".docx”不能使用：" + problem);
     job.new_word = output_path(batch.naming, numbered);
-    if (job.position == 0 && batch.options.combined)
+    // Past failed rows, the first row made may come later.
+    if ((job.position == 0 || batch.options.keep_going) && batch.options.combined)
         if (const std::string problem = combined_name_problem(batch.naming); !problem.empty())
-            throw Failure(problem);
+            throw BatchFailure(problem);
 }
 
 // Everything of a row up to the file: substitution and the package in memory. Runs on any
@@ -259,6 +222,12 @@ void make_row(Job& job, const Batch& batch) noexcept
         others.clear();
         for (std::size_t i = 0; i < rendered.other_count; ++i)
             others.push_back({rendered.others[i].first, rendered.others[i].second});
+        if (batch.keeps_rendered) {
+            job.rendered.main = rendered.main;
+            job.rendered.others.assign(rendered.others.begin(),
+                                       rendered.others.begin() + static_cast<long>(rendered.other_count));
+            job.rendered.other_count = rendered.other_count;
+        }
         if (batch.combined)
             batch.combined->prepare(rendered.main, others, *job.row, job.position + 1, job.combined_row);
         try {
@@ -272,9 +241,9 @@ void make_row(Job& job, const Batch& batch) noexcept
 }
 
 // The row's turn: its pane lines, then its document put in place, then the lines that say so.
-void commit_row(Ui& ui, Job& job, std::size_t num, std::size_t made, CombinedDocument* combined)
+void commit_row(Log& log, Job& job, std::size_t num, std::size_t made, CombinedDocument* combined)
 {
-    job.log.replay(ui);
+    job.log.replay(log);
     if (job.error)
         std::rethrow_exception(job.error);
     // Only this thread touches the folder: writers on several threads would wait on the file
@@ -285,13 +254,55 @@ void commit_row(Ui& ui, Job& job, std::size_t num, std::size_t made, CombinedDoc
     // The combined document first: where it fails, the row's own document is not written either.
     if (combined)
         combined->append(job.combined_row);
-    office::write_file_atomically(office::u8path(job.new_word), pieces);
+    try {
+        office::write_file_atomically(office::u8path(job.new_word), pieces);
+    } catch (...) {
+        job.error = std::current_exception();
+        throw;
+    }
     // The three lines go to the pane in one call.
-    RowLog done;
+    HeldLog done;
     show_info(done, "生成新文件：" + job.new_word);
     show_info(done, "共需生成" + decimal(num) + "个替换后的新文件,已替换完成" + decimal(made) + "个");
     show_info(done, std::string(30, '-'));
-    done.replay(ui);
+    done.replay(log);
+}
+
+// Whether the batch can go past the row's failure: anything a row meets of its own (a name that
+// cannot be a file name, a value a document cannot hold, a missing picture, a failed save) but
+// what every row would meet alike.
+bool skippable(const Job& job, const Batch& batch)
+{
+    if (!job.error || job.error == batch.template_error)
+        return false;
+    try {
+        std::rethrow_exception(job.error);
+    } catch (const BatchFailure&) {
+        return false;
+    } catch (const UiClosed&) {
+        return false;
+    } catch (...) {
+        return true;
+    }
+}
+
+// The line of a row skipped: its failure, told from its row.
+std::string skipped_line(const Job& job, const std::exception& e)
+{
+    std::string text = describe_failure(e);
+    const std::string place = sheet_row(job.k);
+    const std::string row = "第 " + decimal(job.k + 1) + " 行";
+    text = text.starts_with(place) ? row + text.substr(place.size()) : row + "：" + text;
+    return "运行出错：" + text + "（已跳过这一行）";
+}
+
+// "第 3、5 行" of sheet rows.
+std::string rows_text(const std::vector<std::size_t>& rows)
+{
+    std::string text = "第 ";
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        text += (i ? "、" : "") + decimal(rows[i]);
+    return text + " 行";
 }
 
 unsigned default_workers()
@@ -300,36 +311,41 @@ unsigned default_workers()
     return std::clamp(cores, 1u, 8u);
 }
 
-// Where a batch writes, when not the whole table beside the template.
-struct Scope {
-    // The folder the documents go to instead of the template's ("" for the template's).
-    std::string folder;
-    // Only the first data row.
-    bool first_row_only = false;
-    // The sheet rows made (of the whole sheet: the names are the whole run's).
-    RowSelection rows;
-};
-
-void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_folder, const Options& options,
-               unsigned workers, const Scope& scope = {})
+// folder: where the documents go instead of beside the template ("" for beside it).
+void run_batch(Log& log, const BatchRequest& request, const Options& options, const std::string& folder = {})
 {
-    ui.diagnostic(word_folder);
-    ui.diagnostic(excel_folder);
+    const std::string& word_folder = request.word_folder;
+    const std::string& excel_folder = request.excel_folder;
+    const unsigned workers =
+        request.make == Make::preview ? 1 : request.workers == 0 ? default_workers() : request.workers;
+    log.diagnostic(word_folder);
+    log.diagnostic(excel_folder);
+    // A file in another format is read from LibreOffice's copy; the documents still go beside
+    // the template the user chose, under its name.
+    std::optional<ConvertedInputs> converted;
+    if (options.convert) {
+        converted.emplace(word_folder, excel_folder);
+        if (!converted->line().empty())
+            show_info(log, converted->line());
+    }
+    const std::string& word_read = converted ? converted->word() : word_folder;
+    const std::string& excel_read = converted ? converted->excel() : excel_folder;
     // With more than one worker the template opens on a thread of its own while this one reads
     // the table.
     std::future<office::DocxDocument> opening =
         std::async(workers > 1 ? std::launch::async : std::launch::deferred,
-                   [&word_folder] { return open_template(word_folder); });
-    replace_dict_list table = getExcelData(ui, excel_folder, sheet_name, options.excel_number_formats);
-    if (scope.first_row_only && table.size() > 1)
+                   [&word_read] { return open_template(word_read); });
+    replace_dict_list table = getExcelData(excel_read, sheet_name, request.date_format, options);
+    if (request.make == Make::preview && table.size() > 1)
         table.resize(1);
-    // Checked before anything is written.
-    const std::vector<std::size_t> chosen = scope.rows.data_rows(table.size());
+    // Checked before anything is written; the whole sheet is still read, for the names.
+    const std::vector<std::size_t> chosen =
+        (request.make == Make::preview ? RowSelection() : request.rows).data_rows(table.size());
     Batch batch;
     batch.options = options;
     batch.naming = output_naming(word_folder);
-    if (!scope.folder.empty())
-        batch.naming.folder = scope.folder + "/";
+    if (!folder.empty())
+        batch.naming.folder = folder + "/";
 
     try {
         batch.word_template.emplace(opening.get());
@@ -362,9 +378,11 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     const auto repeat_hints = [&] {
         if (hinted)
             for (const std::string& hint : batch.hints)
-                show_info(ui, hint);
+                show_info(log, hint);
     };
     std::size_t written = 0;
+    // The sheet rows skipped past (keep_going).
+    std::vector<std::size_t> skipped;
     std::optional<PdfExport> pdf;
     if (options.pdf) {
         // As many LibreOffice processes as documents made at once.
@@ -376,6 +394,21 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
         if (options.combined && batch.word_template && !chosen.empty())
             batch.combined.emplace(*batch.word_template, table.front(), output_path(batch.naming, combined_name),
                                    chosen.size(), options);
+        // Past failed rows the combined document takes each row once the next one is made, or the
+        // batch ends: only then is it known whether it is the last.
+        batch.keeps_rendered = options.keep_going && batch.combined;
+        std::optional<Job> held;
+        const auto append_held = [&](bool last) {
+            if (!held)
+                return;
+            if (last && held->position + 1 != chosen.size()) {
+                std::vector<office::PartXml> others;
+                for (std::size_t i = 0; i < held->rendered.other_count; ++i)
+                    others.push_back({held->rendered.others[i].first, held->rendered.others[i].second});
+                batch.combined->prepare(held->rendered.main, others, *held->row, chosen.size(), held->combined_row);
+            }
+            batch.combined->append(held->combined_row);
+        };
         // Rows are made ahead on the pool's threads and committed here in row order. The pool
         // (declared after them) is gone before the table and the batch are: its threads read
         // both until they are joined.
@@ -384,106 +417,122 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
             make_row(job, batch);
         });
         while (Job* job = pool.next()) {
+            // The first row made past failed ones brings the hints the first row would have.
+            if (options.keep_going && !hinted && !skipped.empty() && !job->error) {
+                for (const std::string& hint : batch.hints)
+                    show_info(log, hint);
+                hinted = true;
+            }
             hinted = hinted || job->hinted;
-            commit_row(ui, *job, chosen.size(), written + 1, batch.combined ? &*batch.combined : nullptr);
+            try {
+                commit_row(log, *job, chosen.size(), written + 1,
+                           batch.combined && !batch.keeps_rendered ? &*batch.combined : nullptr);
+            } catch (const UiClosed&) {
+                throw;
+            } catch (const std::exception& e) {
+                if (!options.keep_going || !skippable(*job, batch))
+                    throw;
+                show_info(log, skipped_line(*job, e));
+                skipped.push_back(job->k + 1);
+                if (pdf)
+                    pdf->drop();
+                pool.pop();
+                continue;
+            }
             ++written;
             if (pdf) {
                 pdf->add(job->new_word);
-                pdf->show_progress(ui);
+                pdf->show_progress(log);
+            }
+            if (batch.keeps_rendered) {
+                append_held(false);
+                if (!held)
+                    held.emplace();
+                std::swap(*held, *job);
             }
             pool.pop();
         }
-        if (batch.combined) {
+        append_held(true);
+        if (batch.combined && written == 0) {
+            // Every row failed: no document to hold.
+            batch.combined.reset();
+            show_info(log, "未生成合并文档：" + output_path(batch.naming, combined_name));
+            if (pdf)
+                pdf->drop();
+        } else if (batch.combined) {
             batch.combined->commit();
-            show_info(ui, "生成合并文档：" + batch.combined->path());
+            show_info(log, "生成合并文档：" + batch.combined->path() +
+                               (skipped.empty() ? std::string()
+                                                : "（只含已生成的 " + decimal(written) + " 个文件，" + rows_text(skipped) + "未生成）"));
             if (pdf)
                 pdf->add(batch.combined->path());
         }
         if (pdf)
-            pdf->finish(ui);
+            pdf->finish(log);
     } catch (const UiClosed&) {
         throw;
     } catch (const std::exception& e) {
         // The failure line also says what was made and what was not.
         repeat_hints();
         if (options.combined && !chosen.empty())
-            show_info(ui, "未生成合并文档：" + output_path(batch.naming, combined_name));
+            show_info(log, "未生成合并文档：" + output_path(batch.naming, combined_name));
+        const std::size_t done = written + skipped.size();
         // Every row was written: the combined document is what failed.
-        if (batch.combined && written == chosen.size())
+        if (batch.combined && done == chosen.size())
             throw;
-        const std::size_t failed_row = written < chosen.size() ? chosen[written] + 2 : table.size() + 2;
+        const std::size_t failed_row = done < chosen.size() ? chosen[done] + 2 : table.size() + 2;
         throw Failure(describe_failure(e) + "；已生成 " + decimal(written) + " 个文件，第 " + decimal(failed_row) +
-                      " 行起的 " + decimal(chosen.size() - written) + " 个未生成");
+                      " 行起的 " + decimal(chosen.size() - done) + " 个未生成" +
+                      (skipped.empty() ? std::string() : "，" + rows_text(skipped) + "也未生成"));
     }
     repeat_hints();
-    show_info(ui, "------------程序运行完成---------------");
+    if (!skipped.empty())
+        throw Failure("已生成 " + decimal(written) + " 个文件，" + rows_text(skipped) + "未生成");
+    show_info(log, "------------程序运行完成---------------");
 }
 
-// The chosen paths, or false after asking for what is missing.
-bool chosen_paths(Ui& ui, std::string& word_folder, std::string& excel_folder)
+// "预览第一份": one document to look at, in a folder of its own (the one before may still be
+// open in a word processor): not a print run, and not the combined document.
+std::string make_preview(Log& log, const BatchRequest& request)
 {
-    word_folder = ui.word_path();
-    excel_folder = ui.excel_path();
-    const bool no_word = not_chosen(word_folder, word_prompt);
-    const bool no_excel = not_chosen(excel_folder, excel_prompt);
-    if (no_word)
-        show_info(ui, "请选择Word文件");
-    if (no_excel)
-        show_info(ui, "请选择Excel文件");
-    return !no_word && !no_excel;
-}
-
-} // namespace
-
-void func_start(Ui& ui)
-{
-    func_start(ui, 0);
-}
-
-void func_start(Ui& ui, unsigned workers)
-{
-    func_start(ui, workers, {});
-}
-
-void func_start(Ui& ui, unsigned workers, const RowSelection& rows)
-{
-    std::string word_folder, excel_folder;
-    if (!chosen_paths(ui, word_folder, excel_folder))
-        return;
-    const Options options = ui.options();
-
-    std::unique_lock lock(batch_mutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        show_info(ui, "提示：上一批文件还在生成，本批将等它完成后开始");
-        lock.lock();
-    }
-    run_batch(ui, word_folder, excel_folder, options, workers == 0 ? default_workers() : workers, {"", false, rows});
-}
-
-std::string make_preview(Ui& ui)
-{
-    std::string word_folder, excel_folder;
-    if (!chosen_paths(ui, word_folder, excel_folder))
-        return {};
-    // A folder of its own for each preview: the one before may still be open in a word processor.
     const std::filesystem::path folder = office::make_temp_folder("vandrel-preview-");
-    Options options = ui.options();
-    // One document to look at, not a print run.
+    Options options = request.options;
     options.pdf = false;
+    options.combined = false;
+    // The one document is the point: its failure is shown, not skipped.
+    options.keep_going = false;
     std::error_code ec;
     try {
-        run_batch(ui, word_folder, excel_folder, options, 1, {office::path_text(folder), true, {}});
+        run_batch(log, request, options, office::path_text(folder));
     } catch (...) {
         std::filesystem::remove_all(folder, ec);
         throw;
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string path = office::path_text(entry.path());
-        show_info(ui, "预览文件：" + path);
+        show_info(log, "预览文件：" + path);
         return path;
     }
     std::filesystem::remove(folder, ec);
-    show_info(ui, "没有可预览的文件：工作表“" + std::string(sheet_name) + "”中没有数据行");
+    show_info(log, "没有可预览的文件：工作表“" + std::string(sheet_name) + "”中没有数据行");
+    return {};
+}
+
+} // namespace
+
+BatchTurn::BatchTurn(Log& log) : lock_(batch_mutex, std::try_to_lock)
+{
+    if (!lock_.owns_lock()) {
+        show_info(log, "提示：上一批文件还在生成，本批将等它完成后开始");
+        lock_.lock();
+    }
+}
+
+std::string func_start(const BatchRequest& request, Log& log)
+{
+    if (request.make == Make::preview)
+        return make_preview(log, request);
+    run_batch(log, request, request.options);
     return {};
 }
 

@@ -19,6 +19,11 @@ struct Options {
     bool combined = false;
     // A PDF beside each document, made by LibreOffice.
     bool pdf = false;
+    // A row that fails is skipped and the batch goes on.
+    bool keep_going = false;
+    // Templates and workbooks of older Office, WPS and LibreOffice (and CSV), converted by
+    // LibreOffice before the batch reads them.
+    bool convert = false;
 
     friend bool operator==(const Options&, const Options&) = default;
 };
@@ -37,7 +42,7 @@ struct OptionEntry {
 };
 
 // Every option, in the menu's order.
-inline constexpr std::array<OptionEntry, 5> option_entries{{
+inline constexpr std::array<OptionEntry, 7> option_entries{{
     {&Options::join_split_keys, "识别被拆开的字段", "--join-split-keys", "join_split_keys",
      "find keys that Word split into runs formatted alike"},
     {&Options::all_parts, "同时替换页眉页脚、文本框等", "--all-parts", "all_parts",
@@ -47,6 +52,10 @@ inline constexpr std::array<OptionEntry, 5> option_entries{{
     {&Options::combined, "同时生成合并文档", "--combined", "combined",
      "also write <stem>-全部.docx: every row's document\none after another, each from a new page"},
     {&Options::pdf, "同时生成 PDF", "--pdf", "pdf", "also write a PDF of each document (needs LibreOffice)"},
+    {&Options::keep_going, "出错时跳过该行继续", "--keep-going", "keep_going",
+     "skip a row that fails, with its own line, and go on;\nthe last line lists the rows not made (exit 1)"},
+    {&Options::convert, "打开其他格式", "--convert", "convert",
+     "also take .doc .wps .odt .rtf templates and .xls .et .ods\n.csv workbooks, converted by LibreOffice"},
 }};
 
 // The way out a hint names: where to turn the option on, in the window and in vandrel-batch.

@@ -67,13 +67,19 @@ void PdfExport::add(const std::string& document)
     changed_.notify_all();
 }
 
+void PdfExport::drop()
+{
+    const std::lock_guard lock(mutex_);
+    --total_;
+}
+
 void PdfExport::say(std::string line)
 {
     // Called with mutex_ held.
     lines_.push_back(std::move(line));
 }
 
-void PdfExport::show_progress(Ui& ui)
+void PdfExport::show_progress(Log& log)
 {
     std::vector<std::string> lines;
     {
@@ -81,13 +87,13 @@ void PdfExport::show_progress(Ui& ui)
         lines.swap(lines_);
     }
     for (const std::string& line : lines)
-        show_info(ui, line);
+        show_info(log, line);
 }
 
-void PdfExport::finish(Ui& ui)
+void PdfExport::finish(Log& log)
 {
     if (settings_.program.empty()) {
-        show_info(ui, missing_line());
+        show_info(log, missing_line());
         return;
     }
     {
@@ -101,14 +107,14 @@ void PdfExport::finish(Ui& ui)
             const bool all_done = done_ == added_;
             lock.unlock();
             for (const std::string& line : lines)
-                show_info(ui, line);
+                show_info(log, line);
             lock.lock();
             if (all_done && lines_.empty())
                 break;
         }
     }
     if (!failed_.empty())
-        show_info(ui, "提示：有 " + decimal(failed_.size()) + " 个文件没有生成 PDF（见上面“无法生成 PDF”的行），其余 " +
+        show_info(log, "提示：有 " + decimal(failed_.size()) + " 个文件没有生成 PDF（见上面“无法生成 PDF”的行），其余 " +
                           decimal(added_ - failed_.size()) + " 个已生成");
 }
 

@@ -137,7 +137,7 @@ QString startup_notice()
 }
 
 GUI::GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, Command func3, Command func4,
-         Command func5, Command func6, Command func7, Command func8, Command func9)
+         Command func5, Command func6, Command func7, Command func8, Command func9, Command func10)
     : root(master)
 {
     // Each button and menu entry only hands its command over.
@@ -163,6 +163,7 @@ GUI::GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, C
     fileMenu->addSeparator();
     QObject::connect(fileMenu->addAction(QStringLiteral("预览第一份")), &QAction::triggered, fileMenu, bind(func8));
     QObject::connect(fileMenu->addAction(QStringLiteral("打开输出文件夹")), &QAction::triggered, fileMenu, bind(func9));
+    QObject::connect(fileMenu->addAction(QStringLiteral("只生成部分行…")), &QAction::triggered, fileMenu, bind(func10));
     optionMenu = menuBar->addMenu(QStringLiteral("选项"));
     optionMenu->setTearOffEnabled(false);
     optionMenu->setFont(ui_font());

@@ -32,10 +32,11 @@ public:
     static constexpr int width = 700;
     static constexpr int height = 400;
 
-    // Builds the whole window on master; func1..func9 are func_word, func_excel, func_start,
-    // func_push, func_quit, open_shuoming, make_muban, func_preview and open_output_folder.
+    // Builds the whole window on master; func1..func10 are func_word, func_excel, func_start,
+    // func_push, func_quit, open_shuoming, make_muban, func_preview, open_output_folder and
+    // func_rows.
     GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, Command func3, Command func4,
-        Command func5, Command func6, Command func7, Command func8, Command func9);
+        Command func5, Command func6, Command func7, Command func8, Command func9, Command func10);
 
     GUI(const GUI&) = delete;
     GUI& operator=(const GUI&) = delete;
@@ -58,7 +59,8 @@ public:
     QMainWindow* root;
     // The window's menu bar, holding fileMenu.
     QMenuBar* menuBar;
-    // "文件": "生成模板示例", a separator, "查看说明文档", a separator, "预览第一份", "打开输出文件夹".
+    // "文件": "生成模板示例", a separator, "查看说明文档", a separator, "预览第一份", "打开输出文件夹",
+    // "只生成部分行…".
     QMenu* fileMenu;
     // "选项", after "文件": one checkable entry per option, in the order of option_entries.
     QMenu* optionMenu;

@@ -94,7 +94,7 @@ TEST(VandrelBatch, StandardOutputIsExactlyThePaneText)
     ui.word = copy_fixture(again, "writer-template.docx", "合同.docx");
     ui.excel = again.file("数据.xlsx");
     write_workbook(ui.excel, {{"哦名称哦", "哦金额哦", "哦日期哦"}, {"李四", "3000", "5月1日"}, {"王五", "4000", ""}});
-    vandrel::func_start(ui);
+    start_batch(ui);
     std::string expected = ui.pane;
     for (std::size_t at = expected.find(path_in(again, "")); at != std::string::npos;
          at = expected.find(path_in(again, "")))
@@ -459,12 +459,12 @@ const std::vector<std::vector<std::string>> repeated_names_sheet = {
     {"赵六", "5"},          {"张三", "6"}, {"李四", "7"}, {"张三(2)", "8"},
 };
 
-// Every document of the folder, by name, with its bytes.
-std::map<std::string, std::string> documents(const TempDir& dir)
+// Every document of the folder but the template, by name, with its bytes.
+std::map<std::string, std::string> documents(const TempDir& dir, const std::string& template_name = "工资条.docx")
 {
     std::map<std::string, std::string> out;
     for (const std::string& name : listing(dir))
-        if (name.ends_with(".docx") && name != "工资条.docx")
+        if (name.ends_with(".docx") && name != template_name)
             out[name] = read_file(dir.file(name));
     return out;
 }
@@ -535,4 +535,282 @@ TEST(VandrelBatch, RowsThatCannotBeMadeAreAUsageErrorAndNothingIsWritten)
     }
     EXPECT_EQ(vandrel_batch(dir, {"--rows"}).status, 2);
     EXPECT_EQ(listing(dir), before);
+}
+
+namespace {
+
+// The paragraph texts of a document.
+std::vector<std::string> paragraph_texts(const std::string& path)
+{
+    const vandrel::office::DocxDocument document = vandrel::office::DocxDocument::open(path);
+    std::vector<std::string> texts;
+    for (const auto& p : document.paragraphs())
+        texts.push_back(document.paragraph_text(p));
+    return texts;
+}
+
+// Bad rows at the start, in the middle and at the end: names that cannot be file names, a value
+// no document can hold, and a document that cannot be saved (a folder has its name).
+void write_bad_rows_pair(const TempDir& dir)
+{
+    fs::create_directory(vandrel::office::u8path(dir.file("通知-丁.docx")));
+    write_docx(dir.file("通知.docx"), paragraph("致：哦名称哦哦备注哦"));
+    write_workbook(dir.file("数据.xlsx"), {{"哦名称哦", "哦备注哦"},
+                                           {"a/b", ""},
+                                           {"甲", ""},
+                                           {"乙", std::string("x\x01y")},
+                                           {"丙", ""},
+                                           {"丁", ""},
+                                           {"戊", ""},
+                                           {"e/f", ""}});
+}
+
+} // namespace
+
+TEST(VandrelBatch, KeepGoingSkipsFailedRowsAndListsThemAtTheEnd)
+{
+    TempDir dir;
+    write_bad_rows_pair(dir);
+    const Result r = vandrel_batch(dir, {"--keep-going", dir.file("通知.docx"), dir.file("数据.xlsx")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vandrel-batch: 已生成 3 个文件，第 2、4、6、8 行未生成\n");
+    for (const std::string& line : std::vector<std::string>{
+             "#运行出错：第 2 行的“哦名称哦”值“a/b”不能用作文件名：含有“/”，文件只能生成在模板所在的文件夹中（已跳过这一行）\n",
+             "#运行出错：第 4 行“哦备注哦”列的值含有控制字符 U+0001，无法写入 Word 文档；请在 Excel 中删除这个字符后重试"
+             "（已跳过这一行）\n",
+             "#运行出错：第 6 行：无法保存文件：" + dir.file("通知-丁.docx") + "（已有同名的文件夹）（已跳过这一行）\n",
+             "#共需生成7个替换后的新文件,已替换完成3个\n",
+         })
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_TRUE(r.out.ends_with("#运行出错：第 8 行的“哦名称哦”值“e/f”不能用作文件名：含有“/”，文件只能生成在模板所在的"
+                                "文件夹中（已跳过这一行）\n#运行出错：已生成 3 个文件，第 2、4、6、8 行未生成\n"))
+        << r.out;
+    EXPECT_EQ(listing(dir),
+              (std::set<std::string>{"通知.docx", "数据.xlsx", "通知-甲.docx", "通知-丙.docx", "通知-丁.docx", "通知-戊.docx"}));
+    EXPECT_EQ(first_paragraph(dir.file("通知-丙.docx")), "致：丙");
+
+    // Without the option the first bad row ends the batch, as ever.
+    TempDir plain;
+    write_bad_rows_pair(plain);
+    const Result stops = vandrel_batch(plain, {plain.file("通知.docx"), plain.file("数据.xlsx")});
+    EXPECT_EQ(stops.status, 1);
+    EXPECT_TRUE(stops.out.ends_with("；已生成 0 个文件，第 2 行起的 7 个未生成\n")) << stops.out;
+    EXPECT_EQ(listing(plain), (std::set<std::string>{"通知.docx", "数据.xlsx", "通知-丁.docx"}));
+
+    // Chosen rows and failed rows together.
+    TempDir some;
+    write_bad_rows_pair(some);
+    const Result chosen =
+        vandrel_batch(some, {"--keep-going", "--rows", "4-5", some.file("通知.docx"), some.file("数据.xlsx")});
+    EXPECT_EQ(chosen.status, 1);
+    EXPECT_TRUE(chosen.out.ends_with("#运行出错：已生成 1 个文件，第 4 行未生成\n")) << chosen.out;
+    EXPECT_EQ(listing(some), (std::set<std::string>{"通知.docx", "数据.xlsx", "通知-丙.docx", "通知-丁.docx"}));
+}
+
+TEST(VandrelBatch, KeepGoingStillEndsAtOnceWhenTheWholeBatchFails)
+{
+    TempDir dir;
+    write_docx(dir.file("通知.docx"), paragraph("致：哦姓名哦"));
+    write_workbook(dir.file("无名称列.xlsx"), {{"哦姓名哦"}, {"甲"}, {"乙"}});
+    write_workbook(dir.file("数据.xlsx"), {{"哦名称哦"}, {"甲"}, {"乙"}});
+    const struct {
+        std::string word, excel, message;
+    } cases[] = {
+        {dir.file("通知.docx"), dir.file("无名称列.xlsx"),
+         "#运行出错：工作表“替换信息”的第 1 行没有“哦名称哦”这一列：生成的每个文件都以这一列的值命名，请在第 1 行加上它"
+         "；已生成 0 个文件，第 2 行起的 2 个未生成\n"},
+        {dir.file("没有.docx"), dir.file("数据.xlsx"),
+         "#运行出错：Word 模板无法使用：文件不存在：" + dir.file("没有.docx") + "；已生成 0 个文件，第 2 行起的 2 个未生成\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = vandrel_batch(dir, {"--keep-going", c.word, c.excel});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.message);
+    }
+    EXPECT_EQ(listing(dir), (std::set<std::string>{"通知.docx", "无名称列.xlsx", "数据.xlsx"}));
+}
+
+TEST(VandrelBatch, KeepGoingWithTheCombinedDocumentAndPdfs)
+{
+    TempDir dir;
+    write_bad_rows_pair(dir);
+    const Result r = vandrel_batch(dir, {"--keep-going", "--combined", dir.file("通知.docx"), dir.file("数据.xlsx")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("#生成合并文档：" + dir.file("通知-全部.docx") + "（只含已生成的 3 个文件，第 2、4、6、8 行未生成）\n"),
+              std::string::npos)
+        << r.out;
+    // The rows made, each from a new page, and the last one ends the document with its section.
+    EXPECT_EQ(paragraph_texts(dir.file("通知-全部.docx")), (std::vector<std::string>{"致：甲", "致：丙", "致：戊"}));
+    const std::string body = part(dir.file("通知-全部.docx"), "word/document.xml");
+    EXPECT_EQ(count(body, "<w:sectPr"), 3u) << body;
+    EXPECT_NE(body.find("</w:sectPr></w:body>"), std::string::npos) << body;
+
+    // Every row fails: no combined document.
+    TempDir none;
+    write_docx(none.file("通知.docx"), paragraph("致：哦名称哦"));
+    write_workbook(none.file("数据.xlsx"), {{"哦名称哦"}, {"a/b"}, {"c/d"}});
+    const Result failed = vandrel_batch(none, {"--keep-going", "--combined", none.file("通知.docx"), none.file("数据.xlsx")});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(failed.out.ends_with("#未生成合并文档：" + none.file("通知-全部.docx") +
+                                     "\n#运行出错：已生成 0 个文件，第 2、3 行未生成\n"))
+        << failed.out;
+    EXPECT_EQ(listing(none), (std::set<std::string>{"通知.docx", "数据.xlsx"}));
+
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "soffice (LibreOffice) is not installed, so no PDF was made";
+    // One LibreOffice process for the four PDFs.
+    const Result pdf = vandrel_batch(
+        dir, {"--keep-going", "--combined", "--pdf", "--jobs", "1", dir.file("通知.docx"), dir.file("数据.xlsx")});
+    EXPECT_EQ(pdf.status, 1);
+    EXPECT_TRUE(pdf.out.ends_with("#正在生成 PDF：4/4\n#运行出错：已生成 3 个文件，第 2、4、6、8 行未生成\n")) << pdf.out;
+    for (const char* name : {"甲", "丙", "戊", "全部"})
+        EXPECT_TRUE(read_file(dir.file(std::string("通知-") + name + ".pdf")).starts_with("%PDF-")) << name;
+}
+
+namespace {
+
+bool soffice_installed()
+{
+    return std::system("command -v soffice >/dev/null 2>&1") == 0;
+}
+
+// The workbook of the conversions: text only, so that every format keeps it as it is.
+const std::vector<std::vector<std::string>> conversion_sheet = {
+    {"哦名称哦", "哦金额哦", "哦日期哦"}, {"李四", "3000", "5月1日"}, {"王五", "004000", ""}};
+
+} // namespace
+
+TEST(VandrelBatch, ConvertWithoutLibreOfficeSaysWhatToInstall)
+{
+    TempDir dir;
+    copy_fixture(dir, "writer-template.docx", "合同.doc");
+    write_workbook(dir.file("数据.xlsx"), conversion_sheet);
+    write_file(dir.file("数据.et"), "not read");
+    const std::string bin = quoted(std::string(VANDREL_BIN_DIR) + "/vandrel-batch");
+    const std::set<std::string> before = listing(dir);
+    const struct {
+        std::string word, excel, line;
+    } cases[] = {
+        {dir.file("合同.doc"), dir.file("数据.xlsx"), "#运行出错：打开 .doc 文件需要 LibreOffice：sudo apt install libreoffice-writer\n"},
+        {dir.file("合同.doc"), dir.file("数据.et"), "#运行出错：打开 .doc 文件需要 LibreOffice：sudo apt install libreoffice-writer\n"},
+        {dir.file("模板.docx"), dir.file("数据.et"), "#运行出错：打开 .et 文件需要 LibreOffice：sudo apt install libreoffice-calc\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = shell(dir, "PATH=/nonexistent " + bin + " --convert " + quoted(c.word) + " " + quoted(c.excel));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.line);
+    }
+    EXPECT_EQ(listing(dir), before);
+}
+
+TEST(VandrelBatch, ConvertReadsTheOldFormatsAsTheirOfficeOpenXmlOriginals)
+{
+    if (!soffice_installed())
+        GTEST_SKIP() << "soffice (LibreOffice) is not installed, so nothing was converted";
+    // The originals, and the whole run over them.
+    TempDir original;
+    copy_fixture(original, "writer-template.docx", "合同.docx");
+    write_workbook(original.file("数据.xlsx"), conversion_sheet);
+    ASSERT_EQ(vandrel_batch(original, {original.file("合同.docx"), original.file("数据.xlsx")}).status, 0);
+    const std::map<std::string, std::string> expected = documents(original, "合同.docx");
+    ASSERT_EQ(expected.size(), 2u);
+
+    // Every older format made from them by LibreOffice; .wps and .et are WPS's names for Word's
+    // and Excel's binary formats. Each conversion on a profile of its own, all at once.
+    TempDir made;
+    fs::copy_file(vandrel::office::u8path(original.file("合同.docx")), vandrel::office::u8path(made.file("合同.docx")));
+    fs::copy_file(vandrel::office::u8path(original.file("数据.xlsx")), vandrel::office::u8path(made.file("数据.xlsx")));
+    std::string commands;
+    const std::pair<const char*, const char*> formats[] = {
+        {"doc", "合同.docx"}, {"odt", "合同.docx"}, {"rtf", "合同.docx"}, {"xls", "数据.xlsx"}, {"ods", "数据.xlsx"},
+        {"csv:Text - txt - csv (StarCalc):44,34,76", "数据.xlsx"}};
+    // Each from a copy of its own: LibreOffice locks the file it opens.
+    for (std::size_t i = 0; i < std::size(formats); ++i) {
+        const std::string folder = "f" + std::to_string(i);
+        commands += "(mkdir " + folder + " && cp " + quoted(formats[i].second) + " " + folder + "/ && cd " + folder +
+                    " && soffice -env:UserInstallation=file://" + made.file(folder + "/profile") +
+                    " --headless --norestore --convert-to " + quoted(formats[i].first) + " --outdir .. " +
+                    quoted(formats[i].second) + " >log.txt 2>&1) & ";
+    }
+    ASSERT_EQ(shell(made, "{ " + commands + "wait; }").status, 0);
+    for (const char* name : {"合同.doc", "合同.odt", "合同.rtf", "数据.xls", "数据.ods", "数据.csv"})
+        ASSERT_TRUE(fs::exists(vandrel::office::u8path(made.file(name))))
+            << name << read_file(made.file("f0/log.txt")) << read_file(made.file("f3/log.txt"));
+    fs::copy_file(vandrel::office::u8path(made.file("合同.doc")), vandrel::office::u8path(made.file("合同.wps")));
+    fs::copy_file(vandrel::office::u8path(made.file("数据.xls")), vandrel::office::u8path(made.file("数据.et")));
+    ASSERT_EQ(shell(made, "iconv -f UTF-8 -t GB18030 数据.csv > 数据-gb.csv").status, 0);
+    ASSERT_NE(read_file(made.file("数据-gb.csv")), read_file(made.file("数据.csv")));
+
+    // Each run in a folder of its own, all at once: a workbook with the .docx template, or a
+    // template with the .xlsx workbook.
+    struct Run {
+        std::string word, excel;
+        std::unique_ptr<TempDir> dir = std::make_unique<TempDir>();
+    };
+    std::vector<Run> runs;
+    for (const char* excel : {"数据.xls", "数据.et", "数据.ods", "数据.csv", "数据-gb.csv"})
+        runs.push_back({"合同.docx", excel});
+    for (const char* word : {"合同.doc", "合同.wps", "合同.odt", "合同.rtf"})
+        runs.push_back({word, "数据.xlsx"});
+    std::string batches;
+    for (const Run& run : runs) {
+        for (const std::string& name : {run.word, run.excel})
+            fs::copy_file(vandrel::office::u8path(made.file(name)), vandrel::office::u8path(run.dir->file(name)));
+        batches += "(cd " + quoted(path_in(*run.dir, "")) + " && " + quoted(std::string(VANDREL_BIN_DIR) + "/vandrel-batch") +
+                   " --convert " + quoted(run.dir->file(run.word)) + " " + quoted(run.dir->file(run.excel)) +
+                   " >out.txt 2>err.txt; echo $? >status.txt) & ";
+    }
+    ASSERT_EQ(shell(made, "{ " + batches + "wait; }").status, 0);
+
+    for (const Run& run : runs) {
+        const std::string out = read_file(run.dir->file("out.txt"));
+        EXPECT_EQ(read_file(run.dir->file("status.txt")), "0\n") << run.word << " " << run.excel << out
+                                                                 << read_file(run.dir->file("err.txt"));
+        const std::string converted = run.word == "合同.docx" ? run.dir->file(run.excel) + " → Excel 工作簿（.xlsx）"
+                                                               : run.dir->file(run.word) + " → Word 文档（.docx）";
+        EXPECT_TRUE(out.starts_with("#已用 LibreOffice 转换后读取：" + converted + "\n")) << out;
+        for (const std::string name : {"out.txt", "err.txt", "status.txt"})
+            fs::remove(vandrel::office::u8path(run.dir->file(name)));
+        const std::map<std::string, std::string> got = documents(*run.dir, "合同.docx");
+        if (run.word == "合同.docx") {
+            ASSERT_EQ(got.size(), expected.size()) << run.excel;
+            for (const auto& [name, bytes] : expected) {
+                EXPECT_TRUE(got.count(name) && got.at(name) == bytes) << run.excel << " " << name;
+                if (got.count(name) && got.at(name) != bytes)
+                    EXPECT_EQ(paragraph_texts(run.dir->file(name)), paragraph_texts(original.file(name))) << run.excel;
+            }
+            continue;
+        }
+        // A template LibreOffice wrote anew holds the same text, beside the original under its name.
+        ASSERT_EQ(got.size(), 2u) << run.word;
+        for (const auto& [name, bytes] : expected) {
+            ASSERT_TRUE(got.count(name)) << run.word << " " << name;
+            EXPECT_EQ(paragraph_texts(run.dir->file(name)), paragraph_texts(original.file(name))) << run.word;
+        }
+    }
+}
+
+// The README's recipe for several machines, with this machine as the "hosts": the pieces of a
+// sheet made at once by GNU parallel add up to the whole run, file for file.
+TEST(VandrelBatch, PiecesMadeByGnuParallelAddUpToTheWholeRun)
+{
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/install-deps brings it)";
+    TempDir whole;
+    write_repeated_names_pair(whole);
+    ASSERT_EQ(vandrel_batch(whole, {whole.file("工资条.docx"), whole.file("数据.xlsx")}).status, 0);
+
+    TempDir shared;
+    write_repeated_names_pair(shared);
+    const Result r = shell(shared, "parallel --will-cite --halt now,fail=1 --sshlogin 2/:,1/: " +
+                                       quoted(std::string(VANDREL_BIN_DIR) + "/vandrel-batch") +
+                                       " --rows {} 工资条.docx 数据.xlsx ::: 2-3 4-6 7 8-");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(documents(shared), documents(whole));
+
+    // A piece that fails fails the whole command.
+    const Result bad = shell(shared, "parallel --will-cite --halt now,fail=1 --sshlogin 2/: " +
+                                         quoted(std::string(VANDREL_BIN_DIR) + "/vandrel-batch") +
+                                         " --rows {} 工资条.docx 数据.xlsx ::: 2-3 9-12");
+    EXPECT_NE(bad.status, 0);
 }

@@ -3,11 +3,13 @@
 // folder each dialog opens in.
 #include "app/action.h"
 #include "app/choosers.h"
+#include "batch/options.h"
 #include "test_app.h"
 
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -151,6 +153,33 @@ private slots:
         FileChooser::setNextAnswers({"X:/其他/说明.txt", ""});
         on_command_thread([&] { word ? app.action->func_word() : app.action->func_excel(); });
         QCOMPARE(FileChooser::askedFolders(), QStringList(2, folder));
+    }
+
+    // With "打开其他格式" on, each chooser takes the other formats of its kind too, and still
+    // only its own kind.
+    void otherFormatsWithConvertOn()
+    {
+        App app;
+        const auto convert = std::ranges::find(vandrel::option_entries, &vandrel::Options::convert, &vandrel::OptionEntry::member);
+        app.gui().option_actions[convert - vandrel::option_entries.begin()]->setChecked(true);
+        FileChooser::setNextAnswers({"C:/报告/数据.xls", "C:/报告/合同.WPS"});
+        on_command_thread([&] { app.action->func_word(); });
+        QCOMPARE(app.action->gui->word_text, QStringLiteral("C:/报告/合同.WPS"));
+        FileChooser::setNextAnswers({"D:/数据/合同.doc", "D:/数据/工资.csv"});
+        on_command_thread([&] { app.action->func_excel(); });
+        QCOMPARE(app.action->gui->excel_text, QStringLiteral("D:/数据/工资.csv"));
+        QCOMPARE(logged(app), QStringLiteral("#不是WORD文件,请重新选择\n#选定的Word模板文件为:  C:/报告/合同.WPS\n"
+                                             "#不是Excel文件,请重新选择\n#选定的Excel文件为:  D:/数据/工资.csv\n"));
+        for (const char* name : {"a.doc", "a.wps", "a.odt", "a.rtf"}) {
+            FileChooser::setNextAnswers({QString::fromUtf8(name)});
+            on_command_thread([&] { app.action->func_word(); });
+            QCOMPARE(app.action->gui->word_text, QString::fromUtf8(name));
+        }
+        for (const char* name : {"a.xls", "a.et", "a.ods", "a.csv"}) {
+            FileChooser::setNextAnswers({QString::fromUtf8(name)});
+            on_command_thread([&] { app.action->func_excel(); });
+            QCOMPARE(app.action->gui->excel_text, QString::fromUtf8(name));
+        }
     }
 
     void cancelAndWrongKeepTheEarlierChoice()

@@ -3,6 +3,7 @@
 #include "app/action.h"
 #include "app/choosers.h"
 #include "app/desktop.h"
+#include "app/rows_dialog.h"
 #include "batch/errors.h"
 #include "batch/show_info.h"
 #include "samples/instructions.h"
@@ -66,18 +67,18 @@ private slots:
     void showInfoThroughTheWindow()
     {
         const struct {
-            std::function<void(vandrel::Ui&)> log;
+            std::function<void(vandrel::Log&)> log;
             QString pane;
         } cases[] = {
-            {[](vandrel::Ui& ui) { vandrel::show_info(ui, "abc"); }, QStringLiteral("#abc\n")},
+            {[](vandrel::Log& ui) { vandrel::show_info(ui, "abc"); }, QStringLiteral("#abc\n")},
             // A leading line feed leaves "#" alone on its line; inner lines get no prefix.
-            {[](vandrel::Ui& ui) { vandrel::show_info(ui, "\n说明\n"); }, QStringLiteral("#\n说明\n\n")},
-            {[](vandrel::Ui& ui) { vandrel::show_info(ui, "第一行\n第二行"); }, QStringLiteral("#第一行\n第二行\n")},
-            {[](vandrel::Ui& ui) { vandrel::show_info(ui, 42); }, QStringLiteral("#42\n")},
-            {[](vandrel::Ui& ui) { vandrel::show_info(ui, -7L); }, QStringLiteral("#-7\n")},
-            {[](vandrel::Ui& ui) { vandrel::show_info(ui, std::size_t(18446744073709551615u)); },
+            {[](vandrel::Log& ui) { vandrel::show_info(ui, "\n说明\n"); }, QStringLiteral("#\n说明\n\n")},
+            {[](vandrel::Log& ui) { vandrel::show_info(ui, "第一行\n第二行"); }, QStringLiteral("#第一行\n第二行\n")},
+            {[](vandrel::Log& ui) { vandrel::show_info(ui, 42); }, QStringLiteral("#42\n")},
+            {[](vandrel::Log& ui) { vandrel::show_info(ui, -7L); }, QStringLiteral("#-7\n")},
+            {[](vandrel::Log& ui) { vandrel::show_info(ui, std::size_t(18446744073709551615u)); },
              QStringLiteral("#18446744073709551615\n")},
-            {[](vandrel::Ui& ui) {
+            {[](vandrel::Log& ui) {
                  vandrel::show_info(ui, "一");
                  vandrel::show_info(ui, "二");
                  vandrel::show_info(ui, "三");
@@ -275,7 +276,8 @@ private slots:
         };
         auto nothing = [] {};
         QMainWindow root;
-        GUI gui(&root, &Action::thread_gui, nothing, nothing, nothing, command, nothing, nothing, nothing, nothing, nothing);
+        GUI gui(&root, &Action::thread_gui, nothing, nothing, nothing, command, nothing, nothing, nothing, nothing, nothing,
+                nothing);
 
         for (int i = 0; i < presses; ++i)
             gui.Button_push->click();
@@ -345,6 +347,35 @@ private slots:
         entries[5]->trigger();
         QTRY_COMPARE(vandrel::Desktop::opened().size(), 2);
         QCOMPARE(vandrel::Desktop::opened().last(), dir.path() + u'/');
+    }
+
+    // "只生成部分行…" asks for the rows until they read, then makes only those; an empty answer
+    // makes nothing.
+    void rowsAreAskedForThenMade()
+    {
+        QTemporaryDir dir;
+        App app;
+        on_command_thread([&] { vandrel::make_muban(app.ui(), dir.path().toStdString()); });
+        app.gui().word_change_textshow(dir.filePath(QStringLiteral("示例word模板.docx")));
+        app.gui().excel_change_textshow(dir.filePath(QStringLiteral("示例excel替换信息表.xlsx")));
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+
+        vandrel::RowsDialog::setNextAnswers({QStringLiteral("  ")});
+        on_command_thread([&] { app.action->func_rows(); });
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+
+        vandrel::RowsDialog::setNextAnswers({QStringLiteral("1-3"), QStringLiteral("3")});
+        on_command_thread([&] { app.action->func_rows(); });
+        const QStringList labels = vandrel::RowsDialog::askedLabels();
+        QCOMPARE(labels.size(), 2);
+        QVERIFY(labels[0].contains(QStringLiteral("例如 2-50,75,80-90")));
+        QVERIFY(labels[1].startsWith(QStringLiteral("“1-3”：第 1 行是各列的字段名，数据从第 2 行开始\n")));
+        QVERIFY(app.pane().contains(QStringLiteral("#要生成的行有误：“1-3”：第 1 行是各列的字段名，数据从第 2 行开始\n")));
+        QVERIFY(app.pane().contains(QStringLiteral("#共需生成1个替换后的新文件,已替换完成1个\n")));
+        QVERIFY(app.pane().endsWith(QStringLiteral("#------------程序运行完成---------------\n")));
+        const QStringList after = QDir(dir.path()).entryList(QDir::Files);
+        QCOMPARE(after.size(), before.size() + 1);
+        QVERIFY(after.contains(QStringLiteral("示例word模板-王五.docx")));
     }
 };
 

@@ -35,7 +35,7 @@ struct Window {
         auto command = [this](int n) { return [this, n] { ran.push_back(n); }; };
         gui = std::make_unique<GUI>(
             root.get(), [this](GUI::Command c) { handed.push_back(std::move(c)); }, command(1), command(2),
-            command(3), command(4), command(5), command(6), command(7), command(8), command(9));
+            command(3), command(4), command(5), command(6), command(7), command(8), command(9), command(10));
     }
 
     void show()
@@ -148,13 +148,14 @@ private slots:
         QCOMPARE(top[0]->menu(), w.gui->fileMenu);
         QVERIFY(!w.gui->fileMenu->isTearOffEnabled());
         const QList<QAction*> entries = w.gui->fileMenu->actions();
-        QCOMPARE(entries.size(), 6);
+        QCOMPARE(entries.size(), 7);
         QCOMPARE(entries[0]->text(), QStringLiteral("生成模板示例"));
         QVERIFY(entries[1]->isSeparator());
         QCOMPARE(entries[2]->text(), QStringLiteral("查看说明文档"));
         QVERIFY(entries[3]->isSeparator());
         QCOMPARE(entries[4]->text(), QStringLiteral("预览第一份"));
         QCOMPARE(entries[5]->text(), QStringLiteral("打开输出文件夹"));
+        QCOMPARE(entries[6]->text(), QStringLiteral("只生成部分行…"));
     }
 
     void texts()
@@ -466,6 +467,7 @@ private slots:
             {[&] { entries[0]->trigger(); }, 7},
             {[&] { entries[4]->trigger(); }, 8},
             {[&] { entries[5]->trigger(); }, 9},
+            {[&] { entries[6]->trigger(); }, 10},
         };
         for (const auto& c : cases) {
             w.handed.clear();
