@@ -22,8 +22,7 @@
 namespace {
 
 constexpr std::string_view usage_text =
-    "usage: vandrel-batch [--date-format NAME|N] [--verbose] [--jobs N] [--rows SPEC] [OPTION...]\n"
-    "                     TEMPLATE WORKBOOK\n"
+    "usage: vandrel-batch [--date-format NAME|N] [--verbose] [--jobs N] [OPTION...] TEMPLATE WORKBOOK\n"
     "       vandrel-batch --preview [OPTION...] TEMPLATE WORKBOOK\n"
     "       vandrel-batch --make-samples DIR\n"
     "       vandrel-batch --instructions\n"
