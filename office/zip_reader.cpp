@@ -68,7 +68,7 @@ std::size_t ratio_limit(const Declared& d, std::size_t limit)
 ZipReader::ZipReader(const std::string& path) : path_(path)
 {
     int code = 0;
-    archive_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    archive_ = zip_open(system_path_text(path).c_str(), ZIP_RDONLY, &code);
     if (!archive_) {
         switch (code) {
         case ZIP_ER_NOENT:
