@@ -40,8 +40,9 @@ TEST(OutputName, LetterCaseAsTheFileSystemComparesNames)
         EXPECT_EQ(vandrel::numbered_names(c.values), folds_case ? c.folded : c.exact) << c.values.front();
 
     // The reserved name is compared the same way.
-    EXPECT_EQ(vandrel::numbered_names({"all", "ALL"}, {"All"}),
-              folds_case ? std::vector<std::string>{"all(2)", "ALL(3)"} : std::vector<std::string>{"all", "ALL"});
+    const std::vector<std::string> folded{"all(2)", "ALL(3)"};
+    const std::vector<std::string> exact{"all", "ALL"};
+    EXPECT_EQ(vandrel::numbered_names({"all", "ALL"}, {"All"}), folds_case ? folded : exact);
 }
 
 TEST(OutputName, TheHintNamesEverySpellingOfAFoldedRepeat)
