@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace vandrel::office {
@@ -67,6 +68,12 @@ std::size_t ratio_limit(const Declared& d, std::size_t limit)
 
 ZipReader::ZipReader(const std::string& path) : path_(path)
 {
+    // Opening a pipe or a device waits for a writer that may never come; a folder is reported
+    // by the zip library itself.
+    std::error_code ec;
+    const auto type = std::filesystem::status(u8path(path), ec).type();
+    if (!ec && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory)
+        throw Failure("文件无法读取：" + path + "（不是普通文件）");
     int code = 0;
     archive_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!archive_) {
