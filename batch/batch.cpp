@@ -206,12 +206,12 @@ void check_row(Job& job, const Batch& batch)
         throw Failure(std::string("工作表“") + sheet_name +
                       "”的第 1 行没有“哦名称哦”这一列：生成的每个文件都以这一列的值命名，请在第 1 行加上它");
     if (const std::string problem = file_name_problem(batch.naming, *name); !problem.empty())
-        throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”不能用作文件名：" + problem);
+        throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + office::excerpt(*name) + "”不能用作文件名：" + problem);
     const std::string& numbered = batch.names[job.k - 1];
     if (numbered != *name)
         if (const std::string problem = file_name_problem(batch.naming, numbered); !problem.empty())
-            throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”与前面的行相同，加上编号后的文件名“" +
-                          batch.naming.stem + "-" + numbered + ".docx”不能使用：" + problem);
+            throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + office::excerpt(*name) + "”与前面的行相同，加上编号后的文件名“" +
+                          office::excerpt(batch.naming.stem + "-" + numbered + ".docx") + "”不能使用：" + problem);
     job.new_word = output_path(batch.naming, numbered);
     if (job.k == 1 && batch.options.combined)
         if (const std::string problem = combined_name_problem(batch.naming); !problem.empty())
