@@ -179,9 +179,92 @@ TEST(XlsxNumberFormat, TextCurrencyAndPadding)
         {"\"TRUE\";\"TRUE\";\"FALSE\"", 0, "FALSE"},
         // A code with no digits still shows the sign of a negative (Calc leaves it out).
         {"\"x\"", -5, "-x"},
-        // Chinese numerals ([DBNum1] 十二) are left out: the digits show, as in Calc.
-        {"[DBNum1]General", 12, "12"},
+        // A pure locale tag writes nothing, a currency before its locale is written.
+        {"[$-zh-CN]0.0", 12, "12.0"},
+        {"[$-804]#,##0", 12345, "12,345"},
+        {"[$¥-zh-CN]0", 5, "¥5"},
+        {"[$-x-sysdate]0", 5, "5"},
     });
+}
+
+// Excel's Chinese numerals. Calc shows the same where it has a Chinese locale tag, but for the
+// differences named: Calc leaves the digits without a tag (Excel in Chinese does not), writes 一十
+// for 十 at the head of a number, 兆 for 万亿, "．" or "点" for the point, 负 or "－" for some
+// minus signs, and [DBNum3] as full-width digits without units.
+TEST(XlsxNumberFormat, ChineseNumerals)
+{
+    expect_cases({
+        {"[DBNum1]General", 12345, "一万二千三百四十五"},
+        {"[DBNum1][$-804]General", 12000, "一万二千"},
+        {"[DBNum1][$-804]General", 10005, "一万〇五"},
+        {"[DBNum1][$-804]General", 1010, "一千〇一十"},
+        {"[DBNum1][$-804]General", 100500, "十万〇五百"},
+        {"[DBNum1][$-804]General", 10, "十"},
+        {"[DBNum1][$-804]General", 15, "十五"},
+        {"[DBNum1][$-804]General", 110, "一百一十"},
+        {"[DBNum1][$-804]General", 20, "二十"},
+        {"[DBNum1][$-804]General", 0, "〇"},
+        {"[DBNum1][$-804]General", -5, "-五"},
+        {"[DBNum1][$-804]General", 123.45, "一百二十三.四五"},
+        {"[DBNum1][$-804]General", 100000000, "一亿"},
+        {"[DBNum1][$-804]General", 100010000, "一亿〇一万"},
+        {"[DBNum1][$-804]General", 1e12, "一万亿"},
+        {"[DBNum1][$-804]General", 1000100000000, "一万〇一亿"},
+        {"[DBNum1][$-804]General", 12345678901, "一百二十三亿四千五百六十七万八千九百〇一"},
+        {"[DBNum2][$-804]General", 12345, "壹万贰仟叁佰肆拾伍"},
+        {"[DBNum2][$-804]General", 12000, "壹万贰仟"},
+        {"[DBNum2][$-804]General", 10005, "壹万零伍"},
+        {"[DBNum2][$-804]General", 10, "壹拾"},
+        {"[DBNum2][$-804]General", 100500, "壹拾万零伍佰"},
+        {"[DBNum2][$-804]General", 0, "零"},
+        {"[DBNum2][$-804]General", 0.5, "零.伍"},
+        {"[DBNum2]General", -1234.5, "-壹仟贰佰叁拾肆.伍"},
+        {"[DBNum3][$-804]General", 12345, "１万２千３百４十５"},
+        {"[DBNum3][$-804]General", 15, "十５"},
+        {"[DBNum3][$-804]General", 10005, "１万０５"},
+        // The digits of a code: the whole part with units, the decimals one by one, literal
+        // text and grouping as they are.
+        {"[DBNum1][$-804]0.00", 12345, "一万二千三百四十五.〇〇"},
+        {"[DBNum2][$-804]0.00\"元\"", 12.5, "壹拾贰.伍零元"},
+        {"[DBNum2][$-804]#,##0", 1234567, "壹佰贰拾叁万肆仟伍佰陆拾柒"},
+        {"[DBNum2][$-804]\"人民币\"#,##0.00\"元\"", 3000, "人民币叁仟.零零元"},
+        {"[DBNum1][$-804]000", 7, "七"},
+        {"[DBNum1]#", 0, ""},
+        {"[DBNum1]0;[DBNum2]0", -3, "叁"},
+        {"[DBNum1]0;\"负\"0", -3, "负3"},
+        // Fractions and scientific numbers keep their digits, as in Calc.
+        {"[DBNum1]0.0E+00", 12345, "1.2E+04"},
+        {"[DBNum2]# ?/?", 1.25, "1 1/4"},
+    });
+}
+
+TEST(XlsxNumberFormat, NumeralsAndTags)
+{
+    using vandrel::office::chinese_digits;
+    using vandrel::office::chinese_locale_tag;
+    using vandrel::office::chinese_number;
+    using vandrel::office::currency_tag;
+    using vandrel::office::Numerals;
+    using vandrel::office::numerals_tag;
+    EXPECT_EQ(numerals_tag("DBNum1"), Numerals::dbnum1);
+    EXPECT_EQ(numerals_tag("dbnum3"), Numerals::dbnum3);
+    for (const char* other : {"DBNum4", "DBNum", "Red", "$-804", "NatNum1"})
+        EXPECT_EQ(numerals_tag(other), Numerals::digits) << other;
+    EXPECT_EQ(currency_tag("$¥-804"), "¥");
+    EXPECT_EQ(currency_tag("$-804"), "");
+    EXPECT_EQ(currency_tag("$USD"), "USD");
+    for (const char* chinese : {"$-804", "$-404", "$-C04", "$-1004", "$-zh-CN", "$¥-zh-TW", "$-2010804"})
+        EXPECT_TRUE(chinese_locale_tag(chinese)) << chinese;
+    for (const char* other : {"$-409", "$-411", "$-F800", "$¥", "DBNum1", "$-x-sysdate", "$-en-US"})
+        EXPECT_FALSE(chinese_locale_tag(other)) << other;
+    EXPECT_EQ(chinese_digits("2021-05", Numerals::dbnum1), "二〇二一-〇五");
+    EXPECT_EQ(chinese_digits("2021", Numerals::dbnum2), "贰零贰壹");
+    EXPECT_EQ(chinese_digits("2021", Numerals::digits), "2021");
+    EXPECT_EQ(chinese_number("", Numerals::dbnum1), "");
+    EXPECT_EQ(chinese_number("000", Numerals::dbnum2), "零");
+    EXPECT_EQ(chinese_number("0012", Numerals::dbnum1), "十二");
+    EXPECT_EQ(chinese_number("10000000000000000", Numerals::dbnum1), "一亿亿");
+    EXPECT_EQ(chinese_number("12", Numerals::digits), "12");
 }
 
 TEST(XlsxNumberFormat, SectionsColoursAndConditions)
