@@ -1,6 +1,8 @@
 // Number format codes applied to numbers, as Excel shows them.
 
+#include "office/xlsx_dates.h"
 #include "office/xlsx_number_format.h"
+#include "office/xlsx_styles.h"
 #include "office/xlsx_workbook.h"
 #include "test_temp_dir.h"
 
@@ -550,6 +552,96 @@ TEST(XlsxNumberFormat, AsCalcShowsOpenpyxlsCustomFormats)
 TEST(XlsxNumberFormat, AsCalcShowsItsOwnWorkbook)
 {
     expect_as_calc_shows("calc-types.xlsx");
+}
+
+// calc-chinese-formats.xlsx (tests/data/make_chinese_formats.py) holds one case per row, its
+// code in column A and its value in column B, the codes as Calc saved them. Each row: the text
+// Excel in Chinese shows, and where Calc shows another, Calc's text and why.
+TEST(XlsxNumberFormat, AsCalcShowsTheChineseFormats)
+{
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "soffice (LibreOffice Calc) is not installed; scripts/install-deps installs libreoffice-calc-nogui";
+    struct Row {
+        const char* code;
+        const char* excel;
+        const char* calc = nullptr;
+        const char* why = nullptr;
+    };
+    const char* const head_ten = "Calc writes 一十 at the head of a number, Excel 十";
+    const char* const point = "Calc writes the point as ．or 点, Excel as .";
+    const Row rows[] = {
+        {"[DBNum1][$-804]General", "一万二千三百四十五"},
+        {"[DBNum1][$-804]General", "一万〇五"},
+        {"[DBNum1][$-804]General", "十五", "一十五", head_ten},
+        {"[DBNum1][$-804]General", "〇"},
+        {"[DBNum1][$-804]General", "-五"},
+        {"[DBNum1][$-804]General", "一百二十三.四五", "一百二十三．四五", point},
+        {"[DBNum2][$-804]General", "壹万贰仟叁佰肆拾伍"},
+        {"[DBNum2][$-804]General", "壹万贰仟"},
+        {"[DBNum2][$-804]General", "壹万零伍"},
+        {"[DBNum2][$-804]General", "壹拾万零伍佰"},
+        {"[DBNum2][$-804]General", "壹万亿", "壹兆", "Calc writes 兆 for 万亿"},
+        {"[DBNum2][$-804]0.00\\元", "壹拾贰.伍零元", "壹拾贰点伍零元", point},
+        {"[$-20000804]General", "１万２千３百４十５", "１２３４５", "Calc writes [DBNum3] as full-width digits without units"},
+        // Excel in Chinese writes numerals without a locale tag; Calc saves this one for en-US.
+        {"[$-1000409]General", "12"},
+        {"[$-804]0.00", "3000.00"},
+        {"[$¥-804]#,##0.00", "¥1,234.50"},
+        // Calc does not read [$-zh-CN], a tag Excel writes, and saves the cell as General.
+        {"General", "12"},
+        {"yyyy\\年m\\月d\\日", "2021年5月1日"},
+        {"[$-1E000804]yyyy\\年m\\月d\\日", "二〇二一年五月一日"},
+        {"[$-1E000804]yyyy\\年m\\月d\\日", "二〇二一年十二月二十一日"},
+        {"[$-1E000804]m\\月d\\日", "五月一日"},
+        {"[$-1F000804]yyyy\\年m\\月d\\日", "贰零贰壹年伍月壹日"},
+        {"[$-804]AAAA", "星期六"},
+        {"[$-804]AAA", "六"},
+        {"AAAA", "星期六", "Shabbat", "Calc reads aaaa without a Chinese locale tag otherwise"},
+        {"dddd", "Saturday"},
+        {"mmmm", "May"},
+        {"[$-804]mmmm", "五月"},
+        {"[$-804]dddd", "星期六"},
+        {nullptr, nullptr},
+        {"h:mm\\ AM/PM", "2:05 PM"},
+        {"[$-804]AM/PM\\ h:mm", "下午 2:05"},
+        {"m/d/yy", "5/1/21"},
+        {"yyyy\\-mm\\-dd\\ hh:mm", "2021-05-01 14:05"},
+        {"yyyy/m/d;@", "2021/5/1"},
+        {"[h]:mm:ss", "26:03:04"},
+        {"[mm]:ss", "60:05"},
+        {"mm:ss.0", "03:04.3"},
+        {"h:mm", "12:32"},
+        {"[$-F800]dddd\", \"mmmm\\ dd\", \"yyyy", "2021年5月1日", "Saturday, May 1, 2021",
+         "[$-F800] is the system's long date, 2021年5月1日 in Chinese Windows; Calc reads the code itself"},
+    };
+    vandrel::test::TempDir dir;
+    const std::string workbook = dir.fixture("calc-chinese-formats.xlsx");
+    const Grid calc = calc_shows(dir, workbook);
+    const vandrel::office::Workbook book(workbook);
+    const vandrel::office::Sheet sheet = book.sheet("替换信息");
+    ASSERT_EQ(sheet.rows(), std::size(rows) + 1);
+    ASSERT_GE(calc.size(), sheet.rows());
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const vandrel::office::Cell cell = sheet.cell(i + 1, 1);
+        if (!row.code) {
+            // 上午/下午h"时"mm"分": Calc does not know 上午/下午 and saves the cell as a number
+            // in General (Excel shows 下午2时05分, as DateTimeFormat's own test has it).
+            EXPECT_EQ(cell.type, vandrel::office::CellType::number);
+            continue;
+        }
+        // aaaa is a date only to Excel in Chinese.
+        const bool date = cell.type == vandrel::office::CellType::date ||
+                          vandrel::office::is_date_format_code(sheet.format_codes()[cell.format], true);
+        const std::string& code = cell.type == vandrel::office::CellType::date ? sheet.date_codes()[cell.format]
+                                                                                : sheet.format_codes()[cell.format];
+        EXPECT_EQ(code, row.code) << "row " << i + 2;
+        const std::string ours = date ? vandrel::office::DateTimeFormat(code).format(cell.number, book.date_system())
+                                      : NumberFormat(code).format(cell.number);
+        EXPECT_EQ(ours, row.excel) << "row " << i + 2 << ", code " << code;
+        EXPECT_EQ(calc[i + 1][1], row.calc ? row.calc : row.excel)
+            << "row " << i + 2 << ", code " << code << (row.why ? std::string(", named: ") + row.why : std::string());
+    }
 }
 
 } // namespace
