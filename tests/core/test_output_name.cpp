@@ -40,9 +40,8 @@ TEST(OutputName, LetterCaseAsTheFileSystemComparesNames)
         EXPECT_EQ(vandrel::numbered_names(c.values), folds_case ? c.folded : c.exact) << c.values.front();
 
     // The reserved name is compared the same way.
-    const std::vector<std::string> folded{"all(2)", "ALL(3)"};
-    const std::vector<std::string> exact{"all", "ALL"};
-    EXPECT_EQ(vandrel::numbered_names({"all", "ALL"}, {"All"}), folds_case ? folded : exact);
+    EXPECT_EQ(vandrel::numbered_names({"all", "ALL"}, {"All"}),
+              (folds_case ? std::vector<std::string>{"all(2)", "ALL(3)"} : std::vector<std::string>{"all", "ALL"}));
 }
 
 TEST(OutputName, TheHintNamesEverySpellingOfAFoldedRepeat)
