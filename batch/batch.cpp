@@ -312,7 +312,7 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
         // As many LibreOffice processes as documents made at once.
         PdfExport::Settings settings = PdfExport::installed();
         settings.processes = workers;
-        pdf.emplace(std::move(settings), table.size() + (options.combined ? 1 : 0));
+        pdf.emplace(std::move(settings), table.size() + (options.combined ? 1 : 0), options.combined);
     }
     try {
         if (options.combined && batch.word_template && !table.empty())
