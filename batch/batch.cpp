@@ -280,12 +280,21 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
     }
     if (!table.empty() && table.front().find(name_key)) {
         std::vector<std::string_view> values;
+        std::vector<bool> blank;
         values.reserve(table.size());
-        for (const replace_dict& row : table)
+        blank.reserve(table.size());
+        for (const replace_dict& row : table) {
             values.push_back(*row.find(name_key));
-        batch.names =
-            numbered_names(values, options.combined ? std::vector{combined_name} : std::vector<std::string_view>{});
-        if (std::string hint = repeated_names_hint(batch.naming, values, batch.names); !hint.empty())
+            blank.push_back(std::all_of(row.begin(), row.end(), [](const auto& cell) { return cell.second.empty(); }));
+        }
+        // No document is written over the template or the workbook, whatever names lead to them.
+        const RowNames names = row_names(batch.naming, values,
+                                         options.combined ? std::vector{combined_name} : std::vector<std::string_view>{},
+                                         blank, {office::u8path(word_folder), office::u8path(excel_folder)});
+        batch.names = names.names;
+        if (std::string hint = over_inputs_hint(batch.naming, values, names, {"模板", "Excel 文件"}); !hint.empty())
+            batch.hints.push_back(std::move(hint));
+        if (std::string hint = repeated_names_hint(batch.naming, values, batch.names, blank); !hint.empty())
             batch.hints.push_back(std::move(hint));
         if (std::string hint = options.combined ? combined_name_hint(batch.naming, values, batch.names) : "";
             !hint.empty())
