@@ -6,6 +6,7 @@
 #include "batch/date_formats.h"
 #include "batch/options.h"
 #include "batch/run_command.h"
+#include "batch/show_info.h"
 #include "office/platform.h"
 #include "samples/instructions.h"
 #include "samples/samples.h"
@@ -231,6 +232,8 @@ int main(int argc, char** argv)
             [&] {
                 if (!vandrel::paths_chosen(log, paths[0], paths[1]))
                     return;
+                if (const std::string line = vandrel::options_on_line(options); !line.empty())
+                    vandrel::show_info(log, line);
                 vandrel::BatchRequest request = vandrel::request_for(paths[0], paths[1]);
                 request.date_format = format;
                 request.options = options;

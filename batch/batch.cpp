@@ -155,13 +155,9 @@ void check_row(Job& job, const Batch& batch)
     if (!name)
         throw Failure(std::string("工作表“") + sheet_name +
                       "”的第 1 行没有“哦名称哦”这一列：生成的每个文件都以这一列的值命名，请在第 1 行加上它");
-    if (const std::string problem = file_name_problem(batch.naming, *name); !problem.empty())
-        throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + office::excerpt(*name) + "”不能用作文件名：" + problem);
     const std::string& numbered = batch.names[job.k - 1];
-    if (numbered != *name)
-        if (const std::string problem = file_name_problem(batch.naming, numbered); !problem.empty())
-            throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + office::excerpt(*name) + "”与前面的行相同，加上编号后的文件名“" +
-                          office::excerpt(batch.naming.stem + "-" + numbered + ".docx") + "”不能使用：" + problem);
+    if (const std::string problem = row_name_problem(batch.naming, *name, numbered); !problem.empty())
+        throw Failure(sheet_row(job.k) + problem);
     job.new_word = output_path(batch.naming, numbered);
     if (job.k == 1 && batch.options.combined)
         if (const std::string problem = combined_name_problem(batch.naming); !problem.empty())
@@ -259,7 +255,8 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
     std::future<office::DocxDocument> opening =
         std::async(workers > 1 ? std::launch::async : std::launch::deferred,
                    [&word_folder] { return open_template(word_folder); });
-    replace_dict_list table = getExcelData(excel_folder, sheet_name, request.date_format, options);
+    std::vector<NumberShownOtherwise> numbers;
+    replace_dict_list table = getExcelData(excel_folder, sheet_name, request.date_format, options, &numbers);
     if (request.make == Make::preview && table.size() > 1)
         table.resize(1);
     Batch batch;
@@ -303,6 +300,14 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
             !hint.empty())
             batch.hints.push_back(std::move(hint));
     }
+    const std::vector<char> replaced = batch.word_template && !table.empty() && !numbers.empty()
+                                           ? keys_replaced(*batch.word_template, table.front(), options)
+                                           : std::vector<char>();
+    for (std::string& hint : table_hints(table, numbers, replaced, batch.naming, batch.names))
+        batch.hints.push_back(std::move(hint));
+    for (const auto& [path, what] : {std::pair{&word_folder, "模板"}, std::pair{&excel_folder, "Excel 文件"}})
+        if (std::string hint = open_elsewhere_hint(*path, what); !hint.empty())
+            batch.hints.push_back(std::move(hint));
     // Shown again at the end, where they are seen after hundreds of lines.
     bool hinted = false;
     const auto repeat_hints = [&] {
@@ -316,7 +321,7 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
         // As many LibreOffice processes as documents made at once.
         PdfExport::Settings settings = PdfExport::installed();
         settings.processes = workers;
-        pdf.emplace(std::move(settings), table.size() + (options.combined ? 1 : 0));
+        pdf.emplace(std::move(settings), table.size() + (options.combined ? 1 : 0), options.combined);
     }
     try {
         if (options.combined && batch.word_template && !table.empty())

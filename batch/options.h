@@ -59,4 +59,15 @@ inline std::string option_advice(bool Options::*member)
     return {};
 }
 
+// The line that follows the start-up notice when any option is on, naming them in the menu's
+// order ("当前已打开的选项：同时生成合并文档、同时生成 PDF"); empty when none is.
+inline std::string options_on_line(const Options& options)
+{
+    std::string line;
+    for (const OptionEntry& entry : option_entries)
+        if (options.*entry.member)
+            line.append(line.empty() ? "当前已打开的选项：" : "、").append(entry.title);
+    return line;
+}
+
 } // namespace vandrel

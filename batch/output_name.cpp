@@ -114,6 +114,18 @@ std::string file_name_problem(const OutputNaming& naming, std::string_view name_
     return {};
 }
 
+std::string row_name_problem(const OutputNaming& naming, std::string_view value, std::string_view numbered)
+{
+    const std::string quoted = "的“" + std::string(name_key) + "”值“" + office::excerpt(value) + "”";
+    if (const std::string problem = file_name_problem(naming, value); !problem.empty())
+        return quoted + "不能用作文件名：" + problem;
+    if (numbered != value)
+        if (const std::string problem = file_name_problem(naming, numbered); !problem.empty())
+            return quoted + "与前面的行相同，加上编号后的文件名“" +
+                   office::excerpt(naming.stem + "-" + std::string(numbered) + ".docx") + "”不能使用：" + problem;
+    return {};
+}
+
 std::vector<std::string> numbered_names(const std::vector<std::string_view>& values,
                                         const std::vector<std::string_view>& reserved, const std::vector<bool>& blank)
 {

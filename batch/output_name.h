@@ -31,6 +31,10 @@ std::string output_path(const OutputNaming& naming, std::string_view name_value)
 // Chinese), or empty when it can.
 std::string file_name_problem(const OutputNaming& naming, std::string_view name_value);
 
+// Why the row whose "哦名称哦" value is value, given the name numbered, cannot be written: the
+// failure message after the row's place ("的“哦名称哦”值…"), or empty when it can.
+std::string row_name_problem(const OutputNaming& naming, std::string_view value, std::string_view numbered);
+
 // The name value each row's document is given, from the rows' "哦名称哦" values in sheet order:
 // a value an earlier row already uses gets the smallest number n from 2 that makes
 // value + "(n)" a name no other row has, neither as its own value nor as a number given.

@@ -92,7 +92,10 @@ std::string PdfExport::missing_line()
 #endif
 }
 
-PdfExport::PdfExport(Settings settings, std::size_t total) : settings_(std::move(settings)), total_(total) {}
+PdfExport::PdfExport(Settings settings, std::size_t total, bool with_combined)
+    : settings_(std::move(settings)), total_(total), with_combined_(with_combined)
+{
+}
 
 PdfExport::~PdfExport()
 {
@@ -294,7 +297,9 @@ void PdfExport::convert(unsigned worker, unsigned& generation, std::vector<Docum
         failed_.push_back(missing[i].path);
     }
     done_ += chunk.size() - requeued;
-    say("正在生成 PDF：" + decimal(done_ - failed_.size()) + "/" + decimal(total_));
+    // Beside "共需生成N个", the count is one more with the combined document: say why.
+    say("正在生成 PDF：" + decimal(done_ - failed_.size()) + "/" + decimal(total_) +
+        (with_combined_ ? "（其中 1 个是合并文档的）" : ""));
     changed_.notify_all();
 }
 

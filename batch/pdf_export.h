@@ -36,8 +36,9 @@ public:
     // soffice as found on this machine, one process per core.
     static Settings installed();
 
-    // Ready for up to total documents; the processes start with the first one.
-    PdfExport(Settings settings, std::size_t total);
+    // Ready for up to total documents, the combined document among them when with_combined;
+    // the processes start with the first one.
+    PdfExport(Settings settings, std::size_t total, bool with_combined = false);
     // Stops what still runs (a failed batch) and removes the temporary folders.
     ~PdfExport();
     PdfExport(const PdfExport&) = delete;
@@ -67,6 +68,7 @@ private:
 
     Settings settings_;
     std::size_t total_;
+    bool with_combined_;
     std::filesystem::path temp_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -7,6 +7,7 @@
 #include "office/xlsx_number_format.h"
 #include "office/xlsx_workbook.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -56,7 +57,8 @@ std::string render(office::Cell&& cell, office::DateSystem system, const std::st
 } // namespace
 
 replace_dict_list getExcelData(const std::string& excel_folder, const std::string& sheet_name,
-                               const std::string& timesrf, const Options& options)
+                               const std::string& timesrf, const Options& options,
+                               std::vector<NumberShownOtherwise>* otherwise)
 {
     const std::optional<DateFormat> format = parse_date_format(timesrf);
 
@@ -70,19 +72,34 @@ replace_dict_list getExcelData(const std::string& excel_folder, const std::strin
                       " 列），超过了一次能处理的 " + decimal(max_table_cells) +
                       " 个单元格。请删除表格以外远处单元格中的内容后再试：" + excel_folder);
     NumberFormats number_formats;
-    if (options.excel_number_formats) {
+    if (options.excel_number_formats || otherwise) {
         number_formats.reserve(sheet.format_codes().size());
         for (const std::string& code : sheet.format_codes())
             number_formats.emplace_back(code);
     }
+    std::vector<std::string> header(columns);
+    const NumberFormats no_formats;
+    const NumberFormats& written_formats = options.excel_number_formats ? number_formats : no_formats;
+    // Per column, whether a number of it read otherwise than Excel shows it was found.
+    std::vector<char> told(otherwise && !options.excel_number_formats ? columns : 0, 0);
     const auto text_of = [&](std::size_t r, std::size_t c) {
-        return render(sheet.cell(r, c), book.date_system(), timesrf, format, number_formats, sheet, r, c, excel_folder);
+        office::Cell cell = sheet.cell(r, c);
+        const bool compare = r > 0 && c < told.size() && !told[c] && cell.type == office::CellType::number;
+        const double number = cell.number;
+        const std::size_t number_format = cell.format;
+        std::string text =
+            render(std::move(cell), book.date_system(), timesrf, format, written_formats, sheet, r, c, excel_folder);
+        if (compare)
+            if (std::string shown = number_formats[number_format].format(number); shown != text) {
+                told[c] = 1;
+                otherwise->push_back({c, header[c], std::move(shown), text});
+            }
+        return text;
     };
 
     // Every cell is rendered, in sheet order, before the table is returned: a cell that cannot
     // be rendered fails the whole call and no row reaches the caller. The rows are filled as
     // they are rendered, so that the texts are held once.
-    std::vector<std::string> header(columns);
     for (std::size_t c = 0; c < columns; ++c)
         header[c] = text_of(0, c);
 
@@ -114,6 +131,9 @@ replace_dict_list getExcelData(const std::string& excel_folder, const std::strin
             items[slot[c]].second = text_of(r, c);
         out.push_back(std::move(row));
     }
+    if (otherwise)
+        std::sort(otherwise->begin(), otherwise->end(),
+                  [](const NumberShownOtherwise& a, const NumberShownOtherwise& b) { return a.column < b.column; });
     return out;
 }
 
