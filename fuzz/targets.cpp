@@ -320,11 +320,14 @@ void document(const std::uint8_t* data, std::size_t size)
     row.set("哦名称哦", "李四");
     row.set("哦金额哦", "3000.0");
     row.set("哦备注哦", "第一行\n第二行\t末尾 ");
+    // An empty value, for the lines that drop_empty_lines leaves out.
+    row.set("哦日期哦", "");
     // Every combination of the options that change substitution.
-    for (int choice = 0; choice < 4; ++choice) {
+    for (int choice = 0; choice < 8; ++choice) {
         Options options;
         options.join_split_keys = (choice & 1) != 0;
         options.all_parts = (choice & 2) != 0;
+        options.drop_empty_lines = (choice & 4) != 0;
         document_under(path, row, options);
     }
 }
