@@ -511,6 +511,32 @@ TEST(BatchOptions, AllPartsWritesTheChangedPartsAndRefusesAHeaderItCannotRead)
     }
 }
 
+// A 哦名称哦 that is a date names its file by the text Excel shows under Excel's date formats,
+// and the rule for names holds for that text as for any other.
+TEST(BatchOptions, ExcelDateFormatsNameFilesByTheDatesText)
+{
+    const struct {
+        const char* code;
+        bool names;
+    } cases[] = {{"[DBNum1][$-804]yyyy\"年\"m\"月\"d\"日\"", true}, {"yyyy/m/d", false}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        OptionsUi ui;
+        ui.chosen.excel_date_formats = true;
+        ui.word = dir.file("模板.docx");
+        ui.excel = dir.file("数据.xlsx");
+        write_docx(ui.word, paragraph("日期：哦名称哦"));
+        write_formatted_workbook(ui.excel, "哦名称哦", 44317, c.code);
+        EXPECT_EQ(run_batch(ui), c.names) << ui.pane;
+        if (c.names) {
+            EXPECT_EQ(first_paragraph(dir.file("模板-二〇二一年五月一日.docx")), "日期：二〇二一年五月一日");
+        } else {
+            EXPECT_TRUE(ui.lines().back().starts_with("运行出错：工作表“替换信息”第 2 行的“哦名称哦”值“2021/5/1”不能用作文件名"))
+                << ui.lines().back();
+        }
+    }
+}
+
 // Every .docx of the real-world corpus beside the checkout, with both options on and keys taken
 // from its own headers, footers, notes, text boxes and body: a document whose every XML part
 // reopens, or a failure in words; never a crash.
