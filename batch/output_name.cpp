@@ -111,11 +111,10 @@ std::vector<std::string> numbered_names(const std::vector<std::string_view>& val
 {
     const auto is_blank = [&](std::size_t i) { return i < blank.size() && blank[i]; };
     // Every row's own value is taken from the start: a number never lands on a later row's name.
-    std::unordered_set<std::string_view> taken;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (!is_blank(i))
-            taken.insert(values[i]);
+    std::unordered_set<std::string_view> taken(values.begin(), values.end());
     taken.insert(reserved.begin(), reserved.end());
+    // The wholly empty rows share the name the first of them is given.
+    std::optional<std::size_t> first_blank;
     std::unordered_set<std::string_view> used(reserved.begin(), reserved.end());
     std::unordered_set<std::string> numbered;
     // Per repeated value, the number to try next.
@@ -126,7 +125,14 @@ std::vector<std::string> numbered_names(const std::vector<std::string_view>& val
         const std::string_view value = values[i];
         // A stray cell far below the data makes every row up to it wholly empty: numbered, each
         // would become a document of its own.
-        if (is_blank(i) || used.insert(value).second) {
+        if (is_blank(i)) {
+            if (first_blank) {
+                names.push_back(names[*first_blank]);
+                continue;
+            }
+            first_blank = i;
+        }
+        if (used.insert(value).second) {
             names.emplace_back(value);
             continue;
         }
@@ -203,9 +209,13 @@ std::string repeated_names_hint(const OutputNaming& naming, const std::vector<st
     // The repeated values in the order they first appear, each with its rows.
     std::vector<std::string_view> order;
     std::unordered_map<std::string_view, std::vector<std::size_t>> rows;
+    bool blank_seen = false;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i < blank.size() && blank[i])
-            continue;
+        if (i < blank.size() && blank[i]) {
+            if (blank_seen)
+                continue;
+            blank_seen = true;
+        }
         std::vector<std::size_t>& at = rows[values[i]];
         if (at.empty())
             order.push_back(values[i]);
