@@ -241,8 +241,9 @@ unsigned default_workers()
     return std::clamp(cores, 1u, 8u);
 }
 
-// folder: where the documents go instead of beside the template ("" for beside it).
-void run_batch(Log& log, const BatchRequest& request, const Options& options, const std::string& folder = {})
+// folder: where the documents go instead of beside the template ("" for beside it). Returns
+// the number of PDFs asked for that were not made.
+std::size_t run_batch(Log& log, const BatchRequest& request, const Options& options, const std::string& folder = {})
 {
     const std::string& word_folder = request.word_folder;
     const std::string& excel_folder = request.excel_folder;
@@ -264,6 +265,22 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
     batch.naming = output_naming(word_folder);
     if (!folder.empty())
         batch.naming.folder = folder + "/";
+    // What killed runs left where this one writes goes first (their whole PDFs into place).
+    const std::filesystem::path output_folder = office::u8path(batch.naming.folder);
+    static constexpr std::string_view own_kinds[] = {"vandrel-tmp-"};
+    static constexpr std::string_view spool_kinds[] = {"vandrel-combined-"};
+    office::remove_dead_temporaries(output_folder, own_kinds,
+                                    [&](const std::filesystem::path& dead) { PdfExport::rescue(dead, output_folder); });
+    if (options.combined) {
+        std::error_code ec;
+        office::remove_dead_temporaries(std::filesystem::temp_directory_path(ec), spool_kinds);
+    }
+    // A folder that cannot be written to is told by the first document's own write.
+    std::optional<office::TemporaryFolder> temporaries;
+    try {
+        temporaries.emplace(output_folder);
+    } catch (const std::filesystem::filesystem_error&) {
+    }
 
     try {
         batch.word_template.emplace(opening.get());
@@ -316,6 +333,7 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
                 show_info(log, hint);
     };
     std::size_t written = 0;
+    std::size_t not_made = 0;
     std::optional<PdfExport> pdf;
     if (options.pdf) {
         // As many LibreOffice processes as documents made at once.
@@ -352,6 +370,7 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
         }
         if (pdf)
             pdf->finish(log);
+        not_made = pdf ? pdf->not_made() : 0;
     } catch (const UiClosed&) {
         throw;
     } catch (const std::exception& e) {
@@ -367,6 +386,7 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
     }
     repeat_hints();
     show_info(log, "------------程序运行完成---------------");
+    return not_made;
 }
 
 // "预览第一份": one document to look at, in a folder of its own (the one before may still be
@@ -404,11 +424,13 @@ BatchTurn::BatchTurn(Log& log) : lock_(batch_mutex, std::try_to_lock)
     }
 }
 
-std::string func_start(const BatchRequest& request, Log& log)
+std::string func_start(const BatchRequest& request, Log& log, BatchOutcome* outcome)
 {
     if (request.make == Make::preview)
         return make_preview(log, request);
-    run_batch(log, request, request.options);
+    const std::size_t not_made = run_batch(log, request, request.options);
+    if (outcome)
+        outcome->pdfs_not_made = not_made;
     return {};
 }
 

@@ -52,6 +52,13 @@ public:
     // says what was not made.
     void finish(Log& log);
 
+    // After finish: the documents named as having no PDF.
+    std::size_t not_made() const { return failed_.size(); }
+
+    // Puts each whole PDF that a killed run left in dead (one of its temporary folders inside
+    // folder) beside its document, when that is not newer than the PDF.
+    static void rescue(const std::filesystem::path& dead, const std::filesystem::path& folder);
+
     // The line shown when LibreOffice is missing.
     static std::string missing_line();
 
