@@ -172,13 +172,9 @@ void check_row(Job& job, const Batch& batch)
     if (!name)
         throw BatchFailure(std::string("工作表“") + sheet_name +
                       "”的第 1 行没有“哦名称哦”这一列：生成的每个文件都以这一列的值命名，请在第 1 行加上它");
-    if (const std::string problem = file_name_problem(batch.naming, *name); !problem.empty())
-        throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”不能用作文件名：" + problem);
     const std::string& numbered = batch.names[job.k - 1];
-    if (numbered != *name)
-        if (const std::string problem = file_name_problem(batch.naming, numbered); !problem.empty())
-            throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”与前面的行相同，加上编号后的文件名“" +
-                          batch.naming.stem + "-" + numbered + ".docx”不能使用：" + problem);
+    if (const std::string problem = row_name_problem(batch.naming, *name, numbered); !problem.empty())
+        throw Failure(sheet_row(job.k) + problem);
     job.new_word = output_path(batch.naming, numbered);
     // Past failed rows, the first row made may come later.
     if ((job.position == 0 || batch.options.keep_going) && batch.options.combined)
@@ -311,8 +307,9 @@ unsigned default_workers()
     return std::clamp(cores, 1u, 8u);
 }
 
-// folder: where the documents go instead of beside the template ("" for beside it).
-void run_batch(Log& log, const BatchRequest& request, const Options& options, const std::string& folder = {})
+// folder: where the documents go instead of beside the template ("" for beside it). Returns
+// the number of PDFs asked for that were not made.
+std::size_t run_batch(Log& log, const BatchRequest& request, const Options& options, const std::string& folder = {})
 {
     const std::string& word_folder = request.word_folder;
     const std::string& excel_folder = request.excel_folder;
@@ -335,7 +332,8 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
     std::future<office::DocxDocument> opening =
         std::async(workers > 1 ? std::launch::async : std::launch::deferred,
                    [&word_read] { return open_template(word_read); });
-    replace_dict_list table = getExcelData(excel_read, sheet_name, request.date_format, options);
+    std::vector<NumberShownOtherwise> numbers;
+    replace_dict_list table = getExcelData(excel_read, sheet_name, request.date_format, options, &numbers);
     if (request.make == Make::preview && table.size() > 1)
         table.resize(1);
     // Checked before anything is written; the whole sheet is still read, for the names.
@@ -346,6 +344,22 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
     batch.naming = output_naming(word_folder);
     if (!folder.empty())
         batch.naming.folder = folder + "/";
+    // What killed runs left where this one writes goes first (their whole PDFs into place).
+    const std::filesystem::path output_folder = office::u8path(batch.naming.folder);
+    static constexpr std::string_view own_kinds[] = {"vandrel-tmp-"};
+    static constexpr std::string_view spool_kinds[] = {"vandrel-combined-"};
+    office::remove_dead_temporaries(output_folder, own_kinds,
+                                    [&](const std::filesystem::path& dead) { PdfExport::rescue(dead, output_folder); });
+    if (options.combined) {
+        std::error_code ec;
+        office::remove_dead_temporaries(std::filesystem::temp_directory_path(ec), spool_kinds);
+    }
+    // A folder that cannot be written to is told by the first document's own write.
+    std::optional<office::TemporaryFolder> temporaries;
+    try {
+        temporaries.emplace(output_folder);
+    } catch (const std::filesystem::filesystem_error&) {
+    }
 
     try {
         batch.word_template.emplace(opening.get());
@@ -362,17 +376,34 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
     }
     if (!table.empty() && table.front().find(name_key)) {
         std::vector<std::string_view> values;
+        std::vector<bool> blank;
         values.reserve(table.size());
-        for (const replace_dict& row : table)
+        blank.reserve(table.size());
+        for (const replace_dict& row : table) {
             values.push_back(*row.find(name_key));
-        batch.names =
-            numbered_names(values, options.combined ? std::vector{combined_name} : std::vector<std::string_view>{});
-        if (std::string hint = repeated_names_hint(batch.naming, values, batch.names); !hint.empty())
+            blank.push_back(std::all_of(row.begin(), row.end(), [](const auto& cell) { return cell.second.empty(); }));
+        }
+        // No document is written over the template or the workbook, whatever names lead to them.
+        const RowNames names = row_names(batch.naming, values,
+                                         options.combined ? std::vector{combined_name} : std::vector<std::string_view>{},
+                                         blank, {office::u8path(word_folder), office::u8path(excel_folder)});
+        batch.names = names.names;
+        if (std::string hint = over_inputs_hint(batch.naming, values, names, {"模板", "Excel 文件"}); !hint.empty())
+            batch.hints.push_back(std::move(hint));
+        if (std::string hint = repeated_names_hint(batch.naming, values, batch.names, blank); !hint.empty())
             batch.hints.push_back(std::move(hint));
         if (std::string hint = options.combined ? combined_name_hint(batch.naming, values, batch.names) : "";
             !hint.empty())
             batch.hints.push_back(std::move(hint));
     }
+    const std::vector<char> replaced = batch.word_template && !table.empty() && !numbers.empty()
+                                           ? keys_replaced(*batch.word_template, table.front(), options)
+                                           : std::vector<char>();
+    for (std::string& hint : table_hints(table, numbers, replaced, batch.naming, batch.names))
+        batch.hints.push_back(std::move(hint));
+    for (const auto& [path, what] : {std::pair{&word_folder, "模板"}, std::pair{&excel_folder, "Excel 文件"}})
+        if (std::string hint = open_elsewhere_hint(*path, what); !hint.empty())
+            batch.hints.push_back(std::move(hint));
     // Shown again at the end, where they are seen after hundreds of lines.
     bool hinted = false;
     const auto repeat_hints = [&] {
@@ -381,6 +412,7 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
                 show_info(log, hint);
     };
     std::size_t written = 0;
+    std::size_t not_made = 0;
     // The sheet rows skipped past (keep_going).
     std::vector<std::size_t> skipped;
     std::optional<PdfExport> pdf;
@@ -388,7 +420,7 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
         // As many LibreOffice processes as documents made at once.
         PdfExport::Settings settings = PdfExport::installed();
         settings.processes = workers;
-        pdf.emplace(std::move(settings), chosen.size() + (options.combined ? 1 : 0));
+        pdf.emplace(std::move(settings), chosen.size() + (options.combined ? 1 : 0), options.combined);
     }
     try {
         if (options.combined && batch.word_template && !chosen.empty())
@@ -469,6 +501,7 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
         }
         if (pdf)
             pdf->finish(log);
+        not_made = pdf ? pdf->not_made() : 0;
     } catch (const UiClosed&) {
         throw;
     } catch (const std::exception& e) {
@@ -489,6 +522,7 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
     if (!skipped.empty())
         throw Failure("已生成 " + decimal(written) + " 个文件，" + rows_text(skipped) + "未生成");
     show_info(log, "------------程序运行完成---------------");
+    return not_made;
 }
 
 // "预览第一份": one document to look at, in a folder of its own (the one before may still be
@@ -528,11 +562,13 @@ BatchTurn::BatchTurn(Log& log) : lock_(batch_mutex, std::try_to_lock)
     }
 }
 
-std::string func_start(const BatchRequest& request, Log& log)
+std::string func_start(const BatchRequest& request, Log& log, BatchOutcome* outcome)
 {
     if (request.make == Make::preview)
         return make_preview(log, request);
-    run_batch(log, request, request.options);
+    const std::size_t not_made = run_batch(log, request, request.options);
+    if (outcome)
+        outcome->pdfs_not_made = not_made;
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "batch/text_places.h"
 #include "office/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -37,33 +38,8 @@ enum Place : std::size_t {
 constexpr std::array<std::string_view, place_count> place_names = {
     "超链接", "内容控件", "域", "修订标记", "其他特殊标记", "文本框", "嵌套表格", "页眉", "页脚", "脚注", "尾注", "批注"};
 
-// The WordprocessingML element names of one part, by the prefix its root element carries.
-struct Names {
-    std::string prefix;
-
-    explicit Names(pugi::xml_node root)
-    {
-        const std::string_view name = root.name();
-        const std::size_t colon = name.find(':');
-        if (colon != std::string_view::npos)
-            prefix = std::string(name.substr(0, colon + 1));
-    }
-    // The local name of a WordprocessingML element, empty for anything else.
-    std::string_view local(pugi::xml_node node) const
-    {
-        if (node.type() != pugi::node_element)
-            return {};
-        const std::string_view name = node.name();
-        return name.starts_with(prefix) ? name.substr(prefix.size()) : std::string_view();
-    }
-    bool is(pugi::xml_node node, std::string_view local_name) const
-    {
-        return !local_name.empty() && local(node) == local_name;
-    }
-};
-
 // What a text element of a run gives: w:t its characters, w:tab a tab, w:br and w:cr a line feed.
-bool text_of(const Names& w, pugi::xml_node node, std::string& out)
+bool text_of(const WordElements& w, pugi::xml_node node, std::string& out)
 {
     const std::string_view name = w.local(node);
     if (name.empty() || !w.is(node.parent(), "r"))
@@ -85,7 +61,7 @@ bool text_of(const Names& w, pugi::xml_node node, std::string& out)
     return false;
 }
 
-pugi::xml_node paragraph_of(const Names& w, pugi::xml_node node)
+pugi::xml_node paragraph_of(const WordElements& w, pugi::xml_node node)
 {
     while (node && !w.is(node, "p"))
         node = node.parent();
@@ -124,14 +100,14 @@ struct Texts {
 // Every text of the runs under root, grouped by paragraph; place(text element) says where
 // each one stands.
 template <typename PlaceOf>
-Texts gather(const Names& w, pugi::xml_node root, const PlaceOf& place)
+Texts gather(const WordElements& w, pugi::xml_node root, const PlaceOf& place)
 {
     struct Walker : pugi::xml_tree_walker {
-        const Names& w;
+        const WordElements& w;
         const PlaceOf& place;
         Texts texts;
         std::string text;
-        Walker(const Names& names, const PlaceOf& place_of) : w(names), place(place_of) {}
+        Walker(const WordElements& names, const PlaceOf& place_of) : w(names), place(place_of) {}
         bool for_each(pugi::xml_node& node) override
         {
             text.clear();
@@ -146,7 +122,7 @@ Texts gather(const Names& w, pugi::xml_node root, const PlaceOf& place)
 
 // Where a text element of the main part stands, when substitution reads only the body: nothing
 // in a run of a body paragraph or of a paragraph of a top-level table's cell, else the place.
-std::optional<Place> main_place(const Names& w, pugi::xml_node body, pugi::xml_node text)
+std::optional<Place> main_place(const WordElements& w, pugi::xml_node body, pugi::xml_node text)
 {
     const pugi::xml_node run = text.parent();
     bool in_box = false;
@@ -187,7 +163,7 @@ std::optional<Place> main_place(const Names& w, pugi::xml_node body, pugi::xml_n
 
 // Where a text element stands that the walk does not read, with every option on: the first
 // field or tracked change above it, else other markup.
-Place unread_place(const Names& w, pugi::xml_node root, pugi::xml_node text)
+Place unread_place(const WordElements& w, pugi::xml_node root, pugi::xml_node text)
 {
     for (pugi::xml_node a = text.parent(); a && a != root; a = a.parent()) {
         const std::string_view name = w.local(a);
@@ -308,6 +284,45 @@ void add_split_hints(const office::DocxDocument& document, const TextPlaces& pla
     }
 }
 
+// The hints of the tables the walk reads, table by table: a cell that holds a key is written
+// anew in the format of its first piece of text, so the formats of the others go.
+void add_cell_format_hints(const office::DocxDocument& document, const TextPlaces& places,
+                           const std::vector<char>& keyed, const replace_dict& header, std::vector<std::string>& hints)
+{
+    for (const TextPlaces::Table& table : places.tables) {
+        if (!story_walked(places, table.story, keyed))
+            continue;
+        std::string keys;
+        std::string first_text;
+        for (const std::size_t u : table.cells) {
+            const pugi::xml_node cell = places.units[u].nodes.front();
+            const WordElements w{document.word_prefix(cell)};
+            std::vector<pugi::xml_node> runs;
+            for (pugi::xml_node p = cell.first_child(); p; p = p.next_sibling())
+                if (w.is(p, "p"))
+                    for (const pugi::xml_node run : document.runs(p))
+                        if (!document.run_text(run).empty())
+                            runs.push_back(run);
+            if (std::all_of(runs.begin(), runs.end(), [&](pugi::xml_node r) { return formatted_alike(w, runs.front(), r); }))
+                continue;
+            const std::string text = unit_text(document, places.units[u]);
+            for (const auto& item : header) {
+                const std::string quoted = "“" + item.first + "”";
+                if (item.first.empty() || text.find(item.first) == std::string::npos ||
+                    keys.find(quoted) != std::string::npos)
+                    continue;
+                keys += (keys.empty() ? "" : "、") + quoted;
+                if (first_text.empty())
+                    first_text = document.run_text(runs.front());
+            }
+        }
+        if (!keys.empty())
+            hints.push_back("提示：" + table.place + "第 " + decimal(table.number) + " 个表格中含" + keys +
+                            "的单元格里的文字有几种格式，替换后整个单元格都会是第一段文字（“" + first_text +
+                            "”）的格式；要保留格式，请把关键字单独放在一个单元格中，或把单元格里的文字设成同一格式");
+    }
+}
+
 } // namespace
 
 std::vector<std::string> template_hints(const office::DocxDocument& document, const replace_dict& header,
@@ -325,7 +340,9 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
     const auto would_read = read_runs(copy, reachable);
 
     std::vector<std::string> hints;
-    add_split_hints(copy, places, keyed_units(copy, places, header), header, options, hints);
+    const std::vector<char> keyed = keyed_units(copy, places, header);
+    add_split_hints(copy, places, keyed, header, options, hints);
+    add_cell_format_hints(copy, places, keyed, header, hints);
 
     // Each place a key is found in, whether the option would reach it there, and whether the
     // key is found at all.
@@ -348,7 +365,7 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
             ++k;
         }
     };
-    const auto place_in = [&](const Names& w, pugi::xml_node root, std::optional<Place> part_place) {
+    const auto place_in = [&](const WordElements& w, pugi::xml_node root, std::optional<Place> part_place) {
         return [&, w, root, part_place](pugi::xml_node text) -> Texts::Where {
             const pugi::xml_node run = text.parent();
             if (read.count(run))
@@ -360,7 +377,7 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
         };
     };
     const pugi::xml_node body = copy.body();
-    const Names w(body);
+    const WordElements w{office::name_prefix(body)};
     look_in(gather(w, body, place_in(w, body, std::nullopt)));
     // A key may stand across the paragraphs of a cell, whose text joins them.
     for (const TextPlaces::Unit& unit : places.units) {
@@ -375,7 +392,7 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
         const pugi::xml_node root = copy.part_root(part.name);
         if (!root)
             continue;
-        const Names part_names(root);
+        const WordElements part_names{office::name_prefix(root)};
         look_in(gather(part_names, root, place_in(part_names, root, place_of_part(part.kind))));
     }
 
@@ -410,6 +427,62 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
     }
     if (!unused.empty())
         hints.push_back("提示：模板中没有这些关键字，它们所在的列不会被用到（是否写错了？）：" + unused);
+    return hints;
+}
+
+std::vector<std::string> table_hints(const replace_dict_list& table, const std::vector<NumberShownOtherwise>& otherwise,
+                                     const std::vector<char>& replaced, const OutputNaming& naming,
+                                     const std::vector<std::string>& names)
+{
+    std::vector<std::string> hints;
+    if (table.empty())
+        return hints;
+    std::string numbers;
+    for (const NumberShownOtherwise& column : otherwise) {
+        std::size_t k = 0;
+        bool used = column.key == name_key;
+        for (const auto& item : table.front()) {
+            used = used || (item.first == column.key && k < replaced.size() && replaced[k]);
+            ++k;
+        }
+        if (used)
+            numbers += (numbers.empty() ? "“" : "、“") + column.key + "”列的数字 " + column.shown + " 会写成 " +
+                       column.written;
+    }
+    if (!numbers.empty())
+        hints.push_back("提示：" + numbers + "（Excel 中显示的是前者）；要按 Excel 中显示的样子写入，" +
+                        option_advice(&Options::excel_number_formats) + "，或在 Excel 中把这些数字作为文本输入");
+
+    std::string empty_rows;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const replace_dict& row = table[i];
+        if (!std::all_of(row.begin(), row.end(), [](const auto& item) { return item.second.empty(); }))
+            continue;
+        empty_rows += (empty_rows.empty() ? "第 " : "、第 ") + decimal(i + 2) + " 行";
+        if (i < names.size())
+            empty_rows += " → " + naming.stem + "-" + names[i] + ".docx";
+    }
+    if (!empty_rows.empty())
+        hints.push_back("提示：工作表“替换信息”中有空行（每个单元格都为空），每一行都会生成一个所有字段都替换为空的文档：" +
+                        empty_rows + "；如不需要，请在 Excel 中删除这些行");
+
+    std::string bad_names;
+    std::size_t first_bad = 0;
+    for (std::size_t i = 0; i < names.size() && i < table.size(); ++i) {
+        const std::string* value = table[i].find(name_key);
+        if (!value)
+            break;
+        const std::string problem = row_name_problem(naming, *value, names[i]);
+        if (problem.empty())
+            continue;
+        if (bad_names.empty())
+            first_bad = i + 2;
+        bad_names += (bad_names.empty() ? "第 " : "；第 ") + decimal(i + 2) + " 行" + problem;
+    }
+    if (!bad_names.empty())
+        hints.push_back("提示：" + bad_names + "。批处理会在第 " + decimal(first_bad) +
+                        " 行停止（它前面的行照常生成），请在 Excel 中改正这些值后再开始；要跳过这些行、生成其余的行，" +
+                        option_advice(&Options::keep_going));
     return hints;
 }
 

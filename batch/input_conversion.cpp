@@ -154,6 +154,10 @@ ConvertedInputs::ConvertedInputs(const std::string& word, const std::string& exc
         throw Failure(libreoffice::missing_line("打开 " + suffix_of(conversions.front().from) + " 文件",
                                                 conversions.front().package));
 
+    // What killed runs left converting is of no use to anyone.
+    static constexpr std::string_view kinds[] = {"vandrel-convert-"};
+    std::error_code no_temp;
+    office::remove_dead_temporaries(fs::temp_directory_path(no_temp), kinds);
     temp_ = office::make_temp_folder("vandrel-convert-");
     try {
         // Each on a profile and a folder of its own, at the same time: a start of LibreOffice

@@ -4,6 +4,7 @@
 
 #include "office/xlsx_dates.h"
 #include "office/xlsx_sheet.h"
+#include "office/package.h"
 #include "office/zip_reader.h"
 
 #include <string>
@@ -34,7 +35,8 @@ private:
         std::string relationship_id;
     };
 
-    ZipReader package_;
+    Package package_;
+    const ZipReader& zip_;
     std::string workbook_part_;
     std::vector<Relationship> relationships_;
     std::vector<SheetEntry> sheets_;

@@ -325,10 +325,11 @@ TEST(VandrelBatch, CombinedDocumentOfTheSamplePair)
     ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
     EXPECT_FALSE(fs::exists(vandrel::office::u8path(dir.file("示例word模板-全部.docx"))));
 
-    // The same pane text with one more line before the completion line.
+    // The same pane text after the line naming the option, with one more line before the
+    // completion line.
     const Result combined = vandrel_batch(dir, {"--combined", docx, xlsx});
     ASSERT_EQ(combined.status, 0) << combined.out << combined.err;
-    std::string expected = plain.out;
+    std::string expected = "#当前已打开的选项：同时生成合并文档\n" + plain.out;
     expected.insert(expected.rfind("#------------程序运行完成"), "#生成合并文档：" + dir.file("示例word模板-全部.docx") + "\n");
     EXPECT_EQ(combined.out, expected);
 
@@ -716,10 +717,12 @@ TEST(VandrelBatch, ConvertReadsTheOldFormatsAsTheirOfficeOpenXmlOriginals)
     ASSERT_EQ(expected.size(), 2u);
 
     // Every older format made from them by LibreOffice; .wps and .et are WPS's names for Word's
-    // and Excel's binary formats. Each conversion on a profile of its own, all at once.
+    // and Excel's binary formats. Each conversion on a profile of its own, a few at once: more
+    // LibreOffice starts at once than the machine has spare cores hit the conversion limit.
     TempDir made;
     fs::copy_file(vandrel::office::u8path(original.file("合同.docx")), vandrel::office::u8path(made.file("合同.docx")));
     fs::copy_file(vandrel::office::u8path(original.file("数据.xlsx")), vandrel::office::u8path(made.file("数据.xlsx")));
+    constexpr std::size_t at_once = 3;
     std::string commands;
     const std::pair<const char*, const char*> formats[] = {
         {"doc", "合同.docx"}, {"odt", "合同.docx"}, {"rtf", "合同.docx"}, {"xls", "数据.xlsx"}, {"ods", "数据.xlsx"},
@@ -730,7 +733,7 @@ TEST(VandrelBatch, ConvertReadsTheOldFormatsAsTheirOfficeOpenXmlOriginals)
         commands += "(mkdir " + folder + " && cp " + quoted(formats[i].second) + " " + folder + "/ && cd " + folder +
                     " && soffice -env:UserInstallation=file://" + made.file(folder + "/profile") +
                     " --headless --norestore --convert-to " + quoted(formats[i].first) + " --outdir .. " +
-                    quoted(formats[i].second) + " >log.txt 2>&1) & ";
+                    quoted(formats[i].second) + " >log.txt 2>&1) & " + (i % at_once == at_once - 1 ? "wait; " : "");
     }
     ASSERT_EQ(shell(made, "{ " + commands + "wait; }").status, 0);
     for (const char* name : {"合同.doc", "合同.odt", "合同.rtf", "数据.xls", "数据.ods", "数据.csv"})
@@ -741,7 +744,7 @@ TEST(VandrelBatch, ConvertReadsTheOldFormatsAsTheirOfficeOpenXmlOriginals)
     ASSERT_EQ(shell(made, "iconv -f UTF-8 -t GB18030 数据.csv > 数据-gb.csv").status, 0);
     ASSERT_NE(read_file(made.file("数据-gb.csv")), read_file(made.file("数据.csv")));
 
-    // Each run in a folder of its own, all at once: a workbook with the .docx template, or a
+    // Each run in a folder of its own, a few at once: a workbook with the .docx template, or a
     // template with the .xlsx workbook.
     struct Run {
         std::string word, excel;
@@ -753,12 +756,13 @@ TEST(VandrelBatch, ConvertReadsTheOldFormatsAsTheirOfficeOpenXmlOriginals)
     for (const char* word : {"合同.doc", "合同.wps", "合同.odt", "合同.rtf"})
         runs.push_back({word, "数据.xlsx"});
     std::string batches;
+    std::size_t started = 0;
     for (const Run& run : runs) {
         for (const std::string& name : {run.word, run.excel})
             fs::copy_file(vandrel::office::u8path(made.file(name)), vandrel::office::u8path(run.dir->file(name)));
         batches += "(cd " + quoted(path_in(*run.dir, "")) + " && " + quoted(std::string(VANDREL_BIN_DIR) + "/vandrel-batch") +
                    " --convert " + quoted(run.dir->file(run.word)) + " " + quoted(run.dir->file(run.excel)) +
-                   " >out.txt 2>err.txt; echo $? >status.txt) & ";
+                   " >out.txt 2>err.txt; echo $? >status.txt) & " + (++started % at_once == 0 ? "wait; " : "");
     }
     ASSERT_EQ(shell(made, "{ " + batches + "wait; }").status, 0);
 
@@ -776,8 +780,9 @@ TEST(VandrelBatch, ConvertReadsTheOldFormatsAsTheirOfficeOpenXmlOriginals)
             ASSERT_EQ(got.size(), expected.size()) << run.excel;
             for (const auto& [name, bytes] : expected) {
                 EXPECT_TRUE(got.count(name) && got.at(name) == bytes) << run.excel << " " << name;
-                if (got.count(name) && got.at(name) != bytes)
+                if (got.count(name) && got.at(name) != bytes) {
                     EXPECT_EQ(paragraph_texts(run.dir->file(name)), paragraph_texts(original.file(name))) << run.excel;
+                }
             }
             continue;
         }

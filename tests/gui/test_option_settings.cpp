@@ -72,6 +72,21 @@ private slots:
         for (QAction* entry : again.gui().option_actions)
             QVERIFY(!entry->isChecked());
     }
+
+    // A user who forgot an option left on sees it named after the start-up notice; with every
+    // option off the pane starts with the notice alone.
+    void theOptionsLeftOnAreNamedAtTheStart()
+    {
+        {
+            App first;
+            QCOMPARE(first.gui().info_window->toPlainText(), vandrel::startup_notice());
+            first.gui().option_actions[4]->trigger();
+            first.gui().option_actions[3]->trigger();
+        }
+        App restarted;
+        QCOMPARE(restarted.gui().info_window->toPlainText(),
+                 vandrel::startup_notice() + QStringLiteral("当前已打开的选项：同时生成合并文档、同时生成 PDF\n"));
+    }
 };
 
 } // namespace
