@@ -399,7 +399,7 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
     const std::vector<char> replaced = batch.word_template && !table.empty() && !numbers.empty()
                                            ? keys_replaced(*batch.word_template, table.front(), options)
                                            : std::vector<char>();
-    for (std::string& hint : table_hints(table, numbers, replaced, batch.naming, batch.names))
+    for (std::string& hint : table_hints(table, numbers, replaced, batch.naming, batch.names, options.keep_going))
         batch.hints.push_back(std::move(hint));
     for (const auto& [path, what] : {std::pair{&word_folder, "模板"}, std::pair{&excel_folder, "Excel 文件"}})
         if (std::string hint = open_elsewhere_hint(*path, what); !hint.empty())

@@ -432,7 +432,7 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
 
 std::vector<std::string> table_hints(const replace_dict_list& table, const std::vector<NumberShownOtherwise>& otherwise,
                                      const std::vector<char>& replaced, const OutputNaming& naming,
-                                     const std::vector<std::string>& names)
+                                     const std::vector<std::string>& names, bool keep_going)
 {
     std::vector<std::string> hints;
     if (table.empty())
@@ -468,7 +468,7 @@ std::vector<std::string> table_hints(const replace_dict_list& table, const std::
 
     std::string bad_names;
     std::size_t first_bad = 0;
-    for (std::size_t i = 0; i < names.size() && i < table.size(); ++i) {
+    for (std::size_t i = 0; !keep_going && i < names.size() && i < table.size(); ++i) {
         const std::string* value = table[i].find(name_key);
         if (!value)
             break;

@@ -626,7 +626,7 @@ TEST(VandrelBatch, KeepGoingStillEndsAtOnceWhenTheWholeBatchFails)
     for (const auto& c : cases) {
         const Result r = vandrel_batch(dir, {"--keep-going", c.word, c.excel});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, c.message);
+        EXPECT_EQ(r.out, "#当前已打开的选项：出错时跳过该行继续\n" + c.message);
     }
     EXPECT_EQ(listing(dir), (std::set<std::string>{"通知.docx", "无名称列.xlsx", "数据.xlsx"}));
 }
@@ -663,7 +663,7 @@ TEST(VandrelBatch, KeepGoingWithTheCombinedDocumentAndPdfs)
     const Result pdf = vandrel_batch(
         dir, {"--keep-going", "--combined", "--pdf", "--jobs", "1", dir.file("通知.docx"), dir.file("数据.xlsx")});
     EXPECT_EQ(pdf.status, 1);
-    EXPECT_TRUE(pdf.out.ends_with("#正在生成 PDF：4/4\n#运行出错：已生成 3 个文件，第 2、4、6、8 行未生成\n")) << pdf.out;
+    EXPECT_TRUE(pdf.out.ends_with("#正在生成 PDF：4/4（其中 1 个是合并文档的）\n#运行出错：已生成 3 个文件，第 2、4、6、8 行未生成\n")) << pdf.out;
     for (const char* name : {"甲", "丙", "戊", "全部"})
         EXPECT_TRUE(read_file(dir.file(std::string("通知-") + name + ".pdf")).starts_with("%PDF-")) << name;
 }
@@ -699,7 +699,7 @@ TEST(VandrelBatch, ConvertWithoutLibreOfficeSaysWhatToInstall)
     for (const auto& c : cases) {
         const Result r = shell(dir, "PATH=/nonexistent " + bin + " --convert " + quoted(c.word) + " " + quoted(c.excel));
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, c.line);
+        EXPECT_EQ(r.out, "#当前已打开的选项：打开其他格式\n" + c.line);
     }
     EXPECT_EQ(listing(dir), before);
 }

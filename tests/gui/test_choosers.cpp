@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,7 +53,17 @@ QString lock_refusal(const QString& name)
 class ChoosersTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<QTemporaryDir> home;
+
 private slots:
+    // Options are remembered between starts: each test starts with none on, and leaves the
+    // user's own settings alone.
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home->path());
+    }
+
     void outcomes_data()
     {
         QTest::addColumn<bool>("word");
