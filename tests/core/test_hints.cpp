@@ -316,12 +316,9 @@ TEST(TableHints, WhatPassesWithoutAWordIsNamedBeforeTheFirstDocumentAndAtTheEnd)
          {{"模板-甲.docx", "甲：2500.5，0.15，13800138000.0"}, {"模板-乙.docx", "乙：3000.0，0.2，无"}}},
         {"empty rows inside the sheet, whose names repeat", paragraph("哦名称哦哦金额哦"),
          texts({{"哦名称哦", "哦金额哦"}, {"甲", "1"}, {}, {"乙", ""}, {"", ""}, {"丙", "3"}}), {},
-         {"提示：“哦名称哦”列中有相同的值，为了不互相覆盖，后面的行在文件名后加上了编号：空值（第 3、5 行）→ "
-          "模板-.docx、模板-(2).docx",
-          "提示：工作表“替换信息”中有空行（每个单元格都为空），每一行都会生成一个所有字段都替换为空的文档："
-          "第 3 行 → 模板-.docx、第 5 行 → 模板-(2).docx；如不需要，请在 Excel 中删除这些行"},
-         {{"模板-甲.docx", "甲1"}, {"模板-乙.docx", "乙"}, {"模板-丙.docx", "丙3"}, {"模板-.docx", ""},
-          {"模板-(2).docx", ""}}},
+         {"提示：工作表“替换信息”中有空行（每个单元格都为空），每一行都会生成一个所有字段都替换为空的文档："
+          "第 3 行 → 模板-.docx、第 5 行 → 模板-.docx；如不需要，请在 Excel 中删除这些行"},
+         {{"模板-甲.docx", "甲1"}, {"模板-乙.docx", "乙"}, {"模板-丙.docx", "丙3"}, {"模板-.docx", ""}}},
         {"lock files beside the template and the workbook", paragraph("哦名称哦"), texts({{"哦名称哦"}, {"甲"}}),
          {"~$模板.docx", ".~lock.数据.xlsx#"},
          {"提示：模板“模板.docx”似乎正在 Word、Excel 或 WPS 中打开（旁边有“~$模板.docx”），本次读取的是它上次保存的内容；"

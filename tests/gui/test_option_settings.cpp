@@ -15,6 +15,14 @@ using vandrel::test::on_command_thread;
 
 namespace {
 
+qsizetype option_index(bool vandrel::Options::*member)
+{
+    for (std::size_t i = 0; i < vandrel::option_entries.size(); ++i)
+        if (vandrel::option_entries[i].member == member)
+            return static_cast<qsizetype>(i);
+    return -1;
+}
+
 // Each test starts with a settings folder of its own, as on a machine where the window never ran.
 class OptionSettingsTest : public QObject {
     Q_OBJECT
@@ -80,8 +88,9 @@ private slots:
         {
             App first;
             QCOMPARE(first.gui().info_window->toPlainText(), vandrel::startup_notice());
-            first.gui().option_actions[4]->trigger();
-            first.gui().option_actions[3]->trigger();
+            // By place in the one table of options, whatever others come before them.
+            first.gui().option_actions[option_index(&vandrel::Options::pdf)]->trigger();
+            first.gui().option_actions[option_index(&vandrel::Options::combined)]->trigger();
         }
         App restarted;
         QCOMPARE(restarted.gui().info_window->toPlainText(),
