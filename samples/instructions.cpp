@@ -19,9 +19,16 @@ std::string what_it_does(bool Options::*member)
         return "页眉、页脚、脚注、尾注、文本框、嵌套表格（第3条）、超链接和内容控件中的字段也替换";
     if (member == &Options::excel_number_formats)
         return "数字按 Excel 单元格中显示的样子写入，比如 3,000.00、15%，而不是 3000.0、0.15";
+    if (member == &Options::excel_date_formats)
+        return "日期和时间按它们在 Excel 单元格中显示的样子写入，比如 二〇二一年五月一日、星期六，"
+               "这时窗口中选择的日期格式不起作用";
+    if (member == &Options::drop_empty_lines)
+        return "字段替换为空值后什么也不剩的段落（或一行）不保留，比如地址的第二行为空时不留空行";
     if (member == &Options::combined)
         return "另外生成“模板名-全部.docx”：所有行的文档依次排在一起，每行从新的一页开始，便于一次打印";
-    return "为每个文档另外生成一份 PDF（需要安装 LibreOffice）";
+    if (member == &Options::pdf)
+        return "为每个文档另外生成一份 PDF（需要安装 LibreOffice）";
+    return {};
 }
 
 std::string build_instructions()
