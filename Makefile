@@ -78,6 +78,7 @@ clean:
 #            beside plain LibreOffice (not part of make test)
 # make compare-outputs BEFORE=path/to/vandrel-batch  runs that older build and this tree's on the
 #            same inputs and lists every difference in output, messages, statuses and documents
+#            (COMPARE_ARGS=--options: under each option too)
 BENCH_BUILD ?= build-bench
 PEERS ?= ../shared/peers
 FIXTURES ?= ../shared/fixtures
@@ -100,7 +101,7 @@ bench:
 compare-outputs: configure
 	@test -n "$(BEFORE)" || { echo "usage: make compare-outputs BEFORE=path/to/vandrel-batch"; exit 2; }
 	cmake --build $(BUILD) -j $(JOBS) --target vandrel-batch
-	/usr/bin/python3 bench/compare_outputs.py $(BEFORE) $(BUILD)/bin/vandrel-batch $(FIXTURES) $(PEERS)
+	/usr/bin/python3 bench/compare_outputs.py $(COMPARE_ARGS) $(BEFORE) $(BUILD)/bin/vandrel-batch $(FIXTURES) $(PEERS)
 
 # make corpus  runs this tree's vandrel-batch over every file of CORPUS (../shared/realworld-corpus):
 #            each .docx as a template of keys from its own runs and cells, each .xlsx as a workbook;

@@ -1,6 +1,7 @@
 #include "app/action.h"
 
 #include "app/choosers.h"
+#include "app/chosen_paths.h"
 #include "app/desktop.h"
 #include "app/option_settings.h"
 #include "batch/batch.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <thread>
 
 namespace vandrel {
@@ -68,9 +70,34 @@ void Action::func_excel()
     run([this] { choose_excel(*ui_); });
 }
 
+namespace {
+
+// The request for the window's two labels and menu, or none when a file is not chosen yet
+// (the pane says which).
+std::optional<BatchRequest> window_request(QtUi& ui)
+{
+    auto [word, excel] = ui.paths();
+    if (!paths_chosen(ui, word, excel))
+        return std::nullopt;
+    BatchRequest request = request_for(std::move(word), std::move(excel));
+    request.options = ui.options();
+    return request;
+}
+
+} // namespace
+
 void Action::func_start()
 {
-    run([this] { vandrel::func_start(*ui_); });
+    run([this] {
+        std::optional<BatchRequest> request = window_request(*ui_);
+        if (!request)
+            return;
+        const BatchTurn turn(*ui_);
+        // Read once the turn has come, as the table is about to be read: a change made while
+        // the batch before ran counts, one made from now on is for the next batch.
+        request->date_format = ui_->date_format();
+        vandrel::func_start(*request, *ui_);
+    });
 }
 
 void Action::func_push()
@@ -117,7 +144,12 @@ void open_on_desktop(QtUi& ui, const std::string& path, std::string_view what)
 void Action::func_preview()
 {
     run([this] {
-        const std::string path = make_preview(*ui_);
+        std::optional<BatchRequest> request = window_request(*ui_);
+        if (!request)
+            return;
+        request->make = Make::preview;
+        request->date_format = ui_->date_format();
+        const std::string path = vandrel::func_start(*request, *ui_);
         if (!path.empty())
             open_on_desktop(*ui_, path, "预览文件");
     });
@@ -127,7 +159,7 @@ void Action::open_output_folder()
 {
     run([this] {
         const std::string word = ui_->word_path();
-        if (word.empty() || word == word_prompt) {
+        if (!is_chosen(word, word_prompt)) {
             show_info(*ui_, "请选择Word文件");
             return;
         }

@@ -1,6 +1,7 @@
 // vandrel-batch: the batch of the "开始" button without a window, for scripts and servers.
 // Standard output receives exactly what the info pane would show.
 
+#include "app/chosen_paths.h"
 #include "batch/batch.h"
 #include "batch/date_formats.h"
 #include "batch/options.h"
@@ -32,11 +33,9 @@ void write(std::FILE* stream, std::string_view text)
 }
 
 // The info pane is standard output; diagnostics go to standard error only when asked for.
-class ConsoleUi : public vandrel::Ui {
+class ConsoleLog : public vandrel::Log {
 public:
-    ConsoleUi(std::string word, std::string excel, std::string format, vandrel::Options options, bool verbose)
-        : word_(std::move(word)), excel_(std::move(excel)), format_(std::move(format)), options_(options),
-          verbose_(verbose)
+    explicit ConsoleLog(bool verbose) : verbose_(verbose)
     {
         // A batch writes dozens of lines per document: into a pipe or a file they go in large
         // writes, while a terminal still shows them as they come.
@@ -45,10 +44,6 @@ public:
     }
 
     void append(std::string_view text) override { write(stdout, text); }
-    std::string word_path() override { return word_; }
-    std::string excel_path() override { return excel_; }
-    std::string date_format() override { return format_; }
-    vandrel::Options options() override { return options_; }
     void diagnostic(std::string_view line) override
     {
         if (!verbose_)
@@ -60,8 +55,6 @@ public:
     }
 
 private:
-    std::string word_, excel_, format_;
-    vandrel::Options options_;
     bool verbose_;
 };
 
@@ -222,21 +215,32 @@ int main(int argc, char** argv)
     if ((modes == 0 || preview) && paths.size() != 2)
         return usage_error(paths.size() < 2 ? "TEMPLATE and WORKBOOK are both needed" : "too many arguments");
 
-    const bool batch = modes == 0 || preview;
-    ConsoleUi ui(batch ? paths[0] : std::string(), batch ? paths[1] : std::string(), format, options, verbose);
+    ConsoleLog log(verbose);
     bool ok = false;
     if (samples_folder) {
         std::string folder = *samples_folder;
         // The samples are written as folder + "//name"; a trailing separator would add a third.
         while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
             folder.pop_back();
-        ok = vandrel::run_command(ui, [&] { vandrel::make_muban(ui, folder); }, "vandrel-batch: ");
-    } else if (preview) {
-        ok = vandrel::run_command(ui, [&] { vandrel::make_preview(ui); }, "vandrel-batch: ");
+        ok = vandrel::run_command(log, [&] { vandrel::make_muban(log, folder); }, "vandrel-batch: ");
     } else if (instructions) {
-        ok = vandrel::run_command(ui, [&] { vandrel::open_shuoming(ui); }, "vandrel-batch: ");
+        ok = vandrel::run_command(log, [&] { vandrel::open_shuoming(log); }, "vandrel-batch: ");
     } else {
-        ok = vandrel::run_command(ui, [&] { vandrel::func_start(ui, jobs); }, "vandrel-batch: ");
+        ok = vandrel::run_command(
+            log,
+            [&] {
+                if (!vandrel::paths_chosen(log, paths[0], paths[1]))
+                    return;
+                vandrel::BatchRequest request = vandrel::request_for(paths[0], paths[1]);
+                request.date_format = format;
+                request.options = options;
+                request.workers = jobs;
+                request.make = preview ? vandrel::Make::preview : vandrel::Make::all_rows;
+                const std::optional<vandrel::BatchTurn> turn =
+                    preview ? std::nullopt : std::make_optional<vandrel::BatchTurn>(log);
+                vandrel::func_start(request, log);
+            },
+            "vandrel-batch: ");
     }
     std::fflush(stdout);
     return ok ? 0 : 1;

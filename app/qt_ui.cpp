@@ -182,6 +182,13 @@ std::string QtUi::excel_path()
     return to_utf8(on_ui([](GUI& gui) { return gui.excel_text; }));
 }
 
+std::pair<std::string, std::string> QtUi::paths()
+{
+    const auto [word, excel] =
+        on_ui([](GUI& gui) { return std::pair<QString, QString>(gui.word_text, gui.excel_text); });
+    return {to_utf8(word), to_utf8(excel)};
+}
+
 std::string QtUi::date_format()
 {
     return to_utf8(on_ui([](GUI& gui) { return gui.lb_re_date_Combo->currentText(); }));

@@ -1,11 +1,12 @@
 #pragma once
-// The window program's side of vandrel::Ui. Pane lines are queued, and the UI thread puts what
+// The window program's side of vandrel::Log, and what the front end reads from the window. Pane lines are queued, and the UI thread puts what
 // has gathered into the pane at most once per repaint interval, in slices short enough to serve
 // clicks in between, so a command never waits for the pane. Every other call is carried out by
 // the UI thread while the calling command thread waits, once the lines that thread queued before
 // are in the pane. One queue for all threads keeps each thread's lines in the order it wrote them.
 
-#include "batch/ui.h"
+#include "batch/log.h"
+#include "batch/options.h"
 #include "gui/gui.h"
 
 #include <QElapsedTimer>
@@ -30,7 +31,7 @@
 
 namespace vandrel {
 
-class QtUi final : public Ui {
+class QtUi final : public Log {
 public:
     // Serves gui's window; must be constructed on the UI thread, whose event loop then carries the calls out.
     explicit QtUi(GUI& gui);
@@ -38,12 +39,18 @@ public:
     // Queues text for the pane and returns; waits only while the queue is full. Throws UiClosed
     // once the window is gone; text queued just before it went is dropped.
     void append(std::string_view text) override;
-    std::string word_path() override;
-    std::string excel_path() override;
-    std::string date_format() override;
-    Options options() override;
     // Writes the line to standard output; lines from several threads do not mix.
     void diagnostic(std::string_view line) override;
+
+    // The current text of the template path label and of the workbook path label.
+    std::string word_path();
+    std::string excel_path();
+    // Both, read in one call.
+    std::pair<std::string, std::string> paths();
+    // The selected date/time format name.
+    std::string date_format();
+    // The options turned on in the menu "选项".
+    Options options();
 
     // Deletes the whole content of the info pane, and the lines still on their way to it.
     void clear_info();

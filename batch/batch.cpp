@@ -7,7 +7,6 @@
 #include "batch/lock_file.h"
 #include "batch/output_name.h"
 #include "batch/pdf_export.h"
-#include "batch/prompts.h"
 #include "batch/row_pool.h"
 #include "batch/run_command.h"
 #include "batch/show_info.h"
@@ -39,11 +38,6 @@ constexpr const char* sheet_name = "替换信息";
 
 // Two batches never write at the same time: a second one waits for the first.
 std::mutex batch_mutex;
-
-bool not_chosen(const std::string& path, std::string_view prompt)
-{
-    return path.empty() || path == prompt;
-}
 
 // Where the user finds data row k: the header is row 1 of the sheet.
 std::string sheet_row(std::size_t k)
@@ -106,57 +100,13 @@ office::DocxDocument open_template(const std::string& word_folder)
     }
 }
 
-// What one row writes to the window, kept in order until the row's turn comes: rows are made
-// ahead on worker threads, but the pane shows them strictly one after another.
-class RowLog : public Ui {
-public:
-    void append(std::string_view text) override { add(Kind::pane, text); }
-    void diagnostic(std::string_view line) override { add(Kind::diagnostic, line); }
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override { return {}; }
-
-    void replay(Ui& ui) const
-    {
-        std::size_t at = 0;
-        for (const auto& [kind, size] : events_) {
-            const std::string_view text(text_.data() + at, size);
-            at += size;
-            if (kind == Kind::pane)
-                ui.append(text);
-            else
-                ui.diagnostic(text);
-        }
-    }
-
-    // Empty again, keeping the memory for the next row.
-    void clear()
-    {
-        events_.clear();
-        text_.clear();
-    }
-
-private:
-    enum class Kind : unsigned char { pane, diagnostic };
-    // Pane lines that follow one another are shown by one call: in the window each call is a
-    // round trip to the UI thread, and a row gives dozens of lines.
-    void add(Kind kind, std::string_view text)
-    {
-        if (kind == Kind::pane && !events_.empty() && events_.back().first == Kind::pane)
-            events_.back().second += text.size();
-        else
-            events_.emplace_back(kind, text.size());
-        text_.append(text);
-    }
-    std::vector<std::pair<Kind, std::size_t>> events_;
-    std::string text_;
-};
-
 // One data row on its way to a document.
 struct Job {
     std::size_t k = 0;
     const replace_dict* row = nullptr;
-    RowLog log;
+    // What the row writes to the pane, kept until the row's turn comes: rows are made ahead on
+    // worker threads, but the pane shows them strictly one after another.
+    HeldLog log;
     std::string new_word;
     // The finished package, written when the row's turn comes.
     office::ZipLayout package;
@@ -267,9 +217,9 @@ void make_row(Job& job, const Batch& batch) noexcept
 }
 
 // The row's turn: its pane lines, then its document put in place, then the lines that say so.
-void commit_row(Ui& ui, Job& job, std::size_t num, CombinedDocument* combined)
+void commit_row(Log& log, Job& job, std::size_t num, CombinedDocument* combined)
 {
-    job.log.replay(ui);
+    job.log.replay(log);
     if (job.error)
         std::rethrow_exception(job.error);
     // Only this thread touches the folder: writers on several threads would wait on the file
@@ -282,11 +232,11 @@ void commit_row(Ui& ui, Job& job, std::size_t num, CombinedDocument* combined)
         combined->append(job.combined_row);
     office::write_file_atomically(office::u8path(job.new_word), pieces);
     // The three lines go to the pane in one call.
-    RowLog done;
+    HeldLog done;
     show_info(done, "生成新文件：" + job.new_word);
     show_info(done, "共需生成" + decimal(num) + "个替换后的新文件,已替换完成" + decimal(job.k) + "个");
     show_info(done, std::string(30, '-'));
-    done.replay(ui);
+    done.replay(log);
 }
 
 unsigned default_workers()
@@ -295,32 +245,28 @@ unsigned default_workers()
     return std::clamp(cores, 1u, 8u);
 }
 
-// Where a batch writes, when not the whole table beside the template.
-struct Scope {
-    // The folder the documents go to instead of the template's ("" for the template's).
-    std::string folder;
-    // Only the first data row.
-    bool first_row_only = false;
-};
-
-void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_folder, const Options& options,
-               unsigned workers, const Scope& scope = {})
+// folder: where the documents go instead of beside the template ("" for beside it).
+void run_batch(Log& log, const BatchRequest& request, const Options& options, const std::string& folder = {})
 {
-    ui.diagnostic(word_folder);
-    ui.diagnostic(excel_folder);
+    const std::string& word_folder = request.word_folder;
+    const std::string& excel_folder = request.excel_folder;
+    const unsigned workers =
+        request.make == Make::preview ? 1 : request.workers == 0 ? default_workers() : request.workers;
+    log.diagnostic(word_folder);
+    log.diagnostic(excel_folder);
     // With more than one worker the template opens on a thread of its own while this one reads
     // the table.
     std::future<office::DocxDocument> opening =
         std::async(workers > 1 ? std::launch::async : std::launch::deferred,
                    [&word_folder] { return open_template(word_folder); });
-    replace_dict_list table = getExcelData(ui, excel_folder, sheet_name, options.excel_number_formats);
-    if (scope.first_row_only && table.size() > 1)
+    replace_dict_list table = getExcelData(excel_folder, sheet_name, request.date_format, options);
+    if (request.make == Make::preview && table.size() > 1)
         table.resize(1);
     Batch batch;
     batch.options = options;
     batch.naming = output_naming(word_folder);
-    if (!scope.folder.empty())
-        batch.naming.folder = scope.folder + "/";
+    if (!folder.empty())
+        batch.naming.folder = folder + "/";
 
     try {
         batch.word_template.emplace(opening.get());
@@ -353,7 +299,7 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
     const auto repeat_hints = [&] {
         if (hinted)
             for (const std::string& hint : batch.hints)
-                show_info(ui, hint);
+                show_info(log, hint);
     };
     std::size_t written = 0;
     std::optional<PdfExport> pdf;
@@ -376,29 +322,29 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
         });
         while (Job* job = pool.next()) {
             hinted = hinted || job->hinted;
-            commit_row(ui, *job, table.size(), batch.combined ? &*batch.combined : nullptr);
+            commit_row(log, *job, table.size(), batch.combined ? &*batch.combined : nullptr);
             ++written;
             if (pdf) {
                 pdf->add(job->new_word);
-                pdf->show_progress(ui);
+                pdf->show_progress(log);
             }
             pool.pop();
         }
         if (batch.combined) {
             batch.combined->commit();
-            show_info(ui, "生成合并文档：" + batch.combined->path());
+            show_info(log, "生成合并文档：" + batch.combined->path());
             if (pdf)
                 pdf->add(batch.combined->path());
         }
         if (pdf)
-            pdf->finish(ui);
+            pdf->finish(log);
     } catch (const UiClosed&) {
         throw;
     } catch (const std::exception& e) {
         // The failure line also says what was made and what was not.
         repeat_hints();
         if (options.combined && !table.empty())
-            show_info(ui, "未生成合并文档：" + output_path(batch.naming, combined_name));
+            show_info(log, "未生成合并文档：" + output_path(batch.naming, combined_name));
         // Every row was written: the combined document is what failed.
         if (batch.combined && written == table.size())
             throw;
@@ -406,69 +352,49 @@ void run_batch(Ui& ui, const std::string& word_folder, const std::string& excel_
                       " 行起的 " + decimal(table.size() - written) + " 个未生成");
     }
     repeat_hints();
-    show_info(ui, "------------程序运行完成---------------");
+    show_info(log, "------------程序运行完成---------------");
 }
 
-// The chosen paths, or false after asking for what is missing.
-bool chosen_paths(Ui& ui, std::string& word_folder, std::string& excel_folder)
+// "预览第一份": one document to look at, in a folder of its own (the one before may still be
+// open in a word processor): not a print run, and not the combined document.
+std::string make_preview(Log& log, const BatchRequest& request)
 {
-    word_folder = ui.word_path();
-    excel_folder = ui.excel_path();
-    const bool no_word = not_chosen(word_folder, word_prompt);
-    const bool no_excel = not_chosen(excel_folder, excel_prompt);
-    if (no_word)
-        show_info(ui, "请选择Word文件");
-    if (no_excel)
-        show_info(ui, "请选择Excel文件");
-    return !no_word && !no_excel;
-}
-
-} // namespace
-
-void func_start(Ui& ui)
-{
-    func_start(ui, 0);
-}
-
-void func_start(Ui& ui, unsigned workers)
-{
-    std::string word_folder, excel_folder;
-    if (!chosen_paths(ui, word_folder, excel_folder))
-        return;
-    const Options options = ui.options();
-
-    std::unique_lock lock(batch_mutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        show_info(ui, "提示：上一批文件还在生成，本批将等它完成后开始");
-        lock.lock();
-    }
-    run_batch(ui, word_folder, excel_folder, options, workers == 0 ? default_workers() : workers);
-}
-
-std::string make_preview(Ui& ui)
-{
-    std::string word_folder, excel_folder;
-    if (!chosen_paths(ui, word_folder, excel_folder))
-        return {};
-    // A folder of its own for each preview: the one before may still be open in a word processor.
     const std::filesystem::path folder = office::make_temp_folder("vandrel-preview-");
-    Options options = ui.options();
-    // One document to look at, not a print run.
+    Options options = request.options;
     options.pdf = false;
+    options.combined = false;
     std::error_code ec;
     try {
-        run_batch(ui, word_folder, excel_folder, options, 1, {office::path_text(folder), true});
+        run_batch(log, request, options, office::path_text(folder));
     } catch (...) {
         std::filesystem::remove_all(folder, ec);
         throw;
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string path = office::path_text(entry.path());
-        show_info(ui, "预览文件：" + path);
+        show_info(log, "预览文件：" + path);
         return path;
     }
     std::filesystem::remove(folder, ec);
-    show_info(ui, "没有可预览的文件：工作表“" + std::string(sheet_name) + "”中没有数据行");
+    show_info(log, "没有可预览的文件：工作表“" + std::string(sheet_name) + "”中没有数据行");
+    return {};
+}
+
+} // namespace
+
+BatchTurn::BatchTurn(Log& log) : lock_(batch_mutex, std::try_to_lock)
+{
+    if (!lock_.owns_lock()) {
+        show_info(log, "提示：上一批文件还在生成，本批将等它完成后开始");
+        lock_.lock();
+    }
+}
+
+std::string func_start(const BatchRequest& request, Log& log)
+{
+    if (request.make == Make::preview)
+        return make_preview(log, request);
+    run_batch(log, request, request.options);
     return {};
 }
 

@@ -1,20 +1,29 @@
 #pragma once
 
-#include "batch/ui.h"
+#include "batch/batch_request.h"
+#include "batch/log.h"
 
+#include <mutex>
 #include <string>
 
 namespace vandrel {
 
-// The main job behind "开始": one filled copy of the chosen template per data row of the
-// chosen workbook, beside the template. Throws Failure.
-void func_start(Ui& ui);
-// The same with that many rows made at once on worker threads (0: one per core, as the window
-// runs it); documents and pane lines still come strictly in row order.
-void func_start(Ui& ui, unsigned workers);
+// Two batches never write beside their templates at the same time: a second one waits here
+// for the first, and says so in log. Held by the front end while its batch runs; the date
+// format is read once the turn has come, so a change made meanwhile counts.
+class BatchTurn {
+public:
+    explicit BatchTurn(Log& log);
 
-// "预览第一份": the first data row's document alone, in a new temporary folder and not beside
-// the template; returns its path, or empty when there is none (then the pane says why).
-std::string make_preview(Ui& ui);
+private:
+    std::unique_lock<std::mutex> lock_;
+};
+
+// The main job behind "开始" and "预览第一份", as request asks. For all rows: one filled copy
+// of the template per data row of the workbook, beside the template, the front end holding a
+// BatchTurn. For the preview: the first data row's document alone, in a new temporary folder,
+// whatever the options; returns its path, or empty when there is none (then log says why).
+// Throws Failure.
+std::string func_start(const BatchRequest& request, Log& log);
 
 } // namespace vandrel

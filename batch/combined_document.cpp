@@ -73,16 +73,6 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-// The pane lines of the marked template's rows go nowhere: the row's own document gave them.
-class Quiet : public Ui {
-public:
-    void append(std::string_view) override {}
-    void diagnostic(std::string_view) override {}
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override { return {}; }
-};
-
 // What a row's copy does with an element, by its name.
 enum class Kind : unsigned char {
     other,
@@ -583,7 +573,8 @@ void CombinedDocument::Layout::prepare(std::string_view main_xml, const replace_
     out.clear();
     if (k > 1 && k < rows && marked_compiled && marked_compiled->fits(row)) {
         thread_local std::string text;
-        Quiet quiet;
+        // The pane lines of the marked template's rows go nowhere: the row's own document gave them.
+        HeldLog quiet(HeldLog::Keep::nothing);
         marked_compiled->render(quiet, row, text);
         const std::string_view whole = text;
         if (whole.size() >= marked_prefix.size() + marked_suffix.size() && whole.starts_with(marked_prefix) &&
@@ -689,6 +680,9 @@ void CombinedDocument::Layout::find_row_notes(const office::ZipReader& zip, cons
     }
     for (const pugi::xml_node note : own)
         tree.document_element().remove_child(note);
+    // A part of notes alone, without separators, would be left without an end tag to cut before.
+    if (!tree.document_element().first_child())
+        tree.document_element().append_child(pugi::node_pcdata);
     std::string text;
     StringWriter writer(text);
     tree.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
@@ -1064,7 +1058,9 @@ CombinedDocument::CombinedDocument(const office::DocxDocument& word_template, co
         StringWriter writer(marked_xml);
         xml.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
         l.marked.emplace(office::DocxDocument::from_parts({{"word/document.xml", std::move(marked_xml)}}));
-        l.marked_compiled = std::make_unique<CompiledTemplate>(*l.marked, first_row);
+        // Under the rows' options, or the text boxes and other places they add stay keys in the
+        // middle rows.
+        l.marked_compiled = std::make_unique<CompiledTemplate>(*l.marked, first_row, options);
         if (!l.marked_compiled->renders_as_text())
             l.marked_compiled.reset();
     }

@@ -327,7 +327,7 @@ bool CompiledTemplate::renders_as_text() const
 
 // The slots' texts go through the key loop of check_and_change, and each slot that changed is
 // printed from its form: no tree is touched.
-void CompiledTemplate::render(Ui& ui, const replace_dict& row, RenderedParts& out) const
+void CompiledTemplate::render(Log& log, const replace_dict& row, RenderedParts& out) const
 {
     const Plan& plan = *plan_;
     struct Slot {
@@ -342,11 +342,11 @@ void CompiledTemplate::render(Ui& ui, const replace_dict& row, RenderedParts& ou
     }
     for (const Plan::Visit& visit : plan.visits) {
         if (visit.pane != TextPlaces::Step::none)
-            show_info(ui, plan.lines[visit.pane]);
+            show_info(log, plan.lines[visit.pane]);
         if (visit.slot == TextPlaces::Step::none)
             continue;
         Slot& slot = slots[visit.slot];
-        slot.changed |= change_text(ui, slot.text, row, plan.lines[visit.done],
+        slot.changed |= change_text(log, slot.text, row, plan.lines[visit.done],
                                     slot.changed ? nullptr : &plan.forms[visit.slot].holds);
     }
 
@@ -374,10 +374,10 @@ void CompiledTemplate::render(Ui& ui, const replace_dict& row, RenderedParts& ou
     }
 }
 
-void CompiledTemplate::render(Ui& ui, const replace_dict& row, std::string& xml) const
+void CompiledTemplate::render(Log& log, const replace_dict& row, std::string& xml) const
 {
     thread_local RenderedParts parts;
-    render(ui, row, parts);
+    render(log, row, parts);
     xml.swap(parts.main);
 }
 

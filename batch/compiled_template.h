@@ -2,7 +2,7 @@
 
 #include "batch/options.h"
 #include "batch/replace_dict.h"
-#include "batch/ui.h"
+#include "batch/log.h"
 #include "office/docx_document.h"
 
 #include <memory>
@@ -38,10 +38,10 @@ public:
     // Whether row can be rendered here: every part could be cut, every keyed unit has a printed
     // form, and row has the keys it was made for, in the same order.
     bool fits(const replace_dict& row) const;
-    // The parts for row, with progress and diagnostics to ui as check_and_change gives them.
-    void render(Ui& ui, const replace_dict& row, RenderedParts& out) const;
+    // The parts for row, with progress and diagnostics to log as check_and_change gives them.
+    void render(Log& log, const replace_dict& row, RenderedParts& out) const;
     // The main part alone, for a template whose keys are all in it.
-    void render(Ui& ui, const replace_dict& row, std::string& xml) const;
+    void render(Log& log, const replace_dict& row, std::string& xml) const;
     // Whether every keyed unit has a printed form (without one, no row fits and rows go
     // through check_and_change on a copy of the template).
     bool renders_as_text() const;

@@ -4,7 +4,7 @@
 // places that text_places.h lists, so that they give the same lines by construction.
 
 #include "batch/replace_dict.h"
-#include "batch/ui.h"
+#include "batch/log.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ namespace vandrel {
 // diagnostic line (done, the key, the value) per key replaced; whether any key was. While text
 // is still the template's, holds (when given) says which of the row's keys it holds;
 // replaced_keys (when given, one entry per key) is set for each key that was replaced.
-bool change_text(Ui& ui, std::string& text, const replace_dict& row, const std::string& done,
+bool change_text(Log& log, std::string& text, const replace_dict& row, const std::string& done,
                  const std::vector<char>* holds = nullptr, std::vector<char>* replaced_keys = nullptr);
 
 } // namespace vandrel

@@ -109,7 +109,7 @@ void PdfExport::say(std::string line)
     lines_.push_back(std::move(line));
 }
 
-void PdfExport::show_progress(Ui& ui)
+void PdfExport::show_progress(Log& log)
 {
     std::vector<std::string> lines;
     {
@@ -117,13 +117,13 @@ void PdfExport::show_progress(Ui& ui)
         lines.swap(lines_);
     }
     for (const std::string& line : lines)
-        show_info(ui, line);
+        show_info(log, line);
 }
 
-void PdfExport::finish(Ui& ui)
+void PdfExport::finish(Log& log)
 {
     if (settings_.program.empty()) {
-        show_info(ui, missing_line());
+        show_info(log, missing_line());
         return;
     }
     {
@@ -137,14 +137,14 @@ void PdfExport::finish(Ui& ui)
             const bool all_done = done_ == added_;
             lock.unlock();
             for (const std::string& line : lines)
-                show_info(ui, line);
+                show_info(log, line);
             lock.lock();
             if (all_done && lines_.empty())
                 break;
         }
     }
     if (!failed_.empty())
-        show_info(ui, "提示：有 " + decimal(failed_.size()) + " 个文件没有生成 PDF（见上面“无法生成 PDF”的行），其余 " +
+        show_info(log, "提示：有 " + decimal(failed_.size()) + " 个文件没有生成 PDF（见上面“无法生成 PDF”的行），其余 " +
                           decimal(added_ - failed_.size()) + " 个已生成");
 }
 

@@ -4,7 +4,7 @@
 // a temporary folder, so a LibreOffice the user has open neither takes the work nor is
 // disturbed; documents go to it in chunks as they are written, each chunk with a time limit.
 
-#include "batch/ui.h"
+#include "batch/log.h"
 
 #include <atomic>
 #include <chrono>
@@ -46,10 +46,10 @@ public:
     // A document written in full (the batch's thread, in row order).
     void add(const std::string& document);
     // Shows the lines gathered since the last call, without waiting.
-    void show_progress(Ui& ui);
+    void show_progress(Log& log);
     // Every document is added: waits for the last PDF, showing the lines as they come, then
     // says what was not made.
-    void finish(Ui& ui);
+    void finish(Log& log);
 
     // The line shown when LibreOffice is missing.
     static std::string missing_line();

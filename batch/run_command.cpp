@@ -20,7 +20,7 @@ std::string describe_failure(const std::exception& e)
     return std::string("内部错误：") + e.what();
 }
 
-bool run_command(Ui& ui, const std::function<void()>& command, std::string_view stderr_prefix)
+bool run_command(Log& log, const std::function<void()>& command, std::string_view stderr_prefix)
 {
     try {
         command();
@@ -33,7 +33,7 @@ bool run_command(Ui& ui, const std::function<void()>& command, std::string_view 
         const std::string text = describe_failure(e);
         std::cerr << stderr_prefix << text << std::endl;
         try {
-            show_info(ui, "运行出错：" + text);
+            show_info(log, "运行出错：" + text);
         } catch (...) {
             // The window went away while reporting; standard error has it.
         }
@@ -41,7 +41,7 @@ bool run_command(Ui& ui, const std::function<void()>& command, std::string_view 
     } catch (...) {
         std::cerr << stderr_prefix << "unknown failure" << std::endl;
         try {
-            show_info(ui, "运行出错：未知错误");
+            show_info(log, "运行出错：未知错误");
         } catch (...) {
         }
         return false;

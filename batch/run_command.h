@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/ui.h"
+#include "batch/log.h"
 
 #include <functional>
 #include <string>
@@ -15,6 +15,6 @@ std::string describe_failure(const std::exception& e);
 // thread would end the whole process: its description goes to standard error (prefixed with
 // stderr_prefix) and, since a window program's standard error is invisible to its user, the
 // pane gets one line "运行出错：" and the description. Returns false when the command failed.
-bool run_command(Ui& ui, const std::function<void()>& command, std::string_view stderr_prefix = "");
+bool run_command(Log& log, const std::function<void()>& command, std::string_view stderr_prefix = "");
 
 } // namespace vandrel

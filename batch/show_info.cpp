@@ -2,13 +2,13 @@
 
 namespace vandrel {
 
-void show_info(Ui& ui, std::string_view info, std::string_view tit)
+void show_info(Log& log, std::string_view info, std::string_view tit)
 {
     // One buffer per thread: the batch logs dozens of lines per document.
     thread_local std::string line;
     line.clear();
     line.append(tit).append(info).push_back('\n');
-    ui.append(line);
+    log.append(line);
 }
 
 } // namespace vandrel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/ui.h"
+#include "batch/log.h"
 
 #include <concepts>
 #include <string>
@@ -9,23 +9,23 @@
 namespace vandrel {
 
 // Appends tit, the message and one line feed to the info pane.
-void show_info(Ui& ui, std::string_view info, std::string_view tit = "#");
+void show_info(Log& log, std::string_view info, std::string_view tit = "#");
 
 // Numbers are logged in decimal.
 template <std::integral N>
-void show_info(Ui& ui, N info, std::string_view tit = "#")
+void show_info(Log& log, N info, std::string_view tit = "#")
 {
-    show_info(ui, std::string_view(std::to_string(info)), tit);
+    show_info(log, std::string_view(std::to_string(info)), tit);
 }
 
-inline void show_info(Ui& ui, const char* info, std::string_view tit = "#")
+inline void show_info(Log& log, const char* info, std::string_view tit = "#")
 {
-    show_info(ui, std::string_view(info), tit);
+    show_info(log, std::string_view(info), tit);
 }
 
-inline void show_info(Ui& ui, const std::string& info, std::string_view tit = "#")
+inline void show_info(Log& log, const std::string& info, std::string_view tit = "#")
 {
-    show_info(ui, std::string_view(info), tit);
+    show_info(log, std::string_view(info), tit);
 }
 
 } // namespace vandrel

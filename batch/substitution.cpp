@@ -85,7 +85,7 @@ std::string replace_key(std::string_view text, std::string_view key, std::string
     return out;
 }
 
-bool change_text(Ui& ui, std::string& text, const replace_dict& row, const std::string& done,
+bool change_text(Log& log, std::string& text, const replace_dict& row, const std::string& done,
                  const std::vector<char>* holds, std::vector<char>* replaced_keys)
 {
     bool changed = false;
@@ -105,7 +105,7 @@ bool change_text(Ui& ui, std::string& text, const replace_dict& row, const std::
         if (replaced_keys)
             (*replaced_keys)[k - 1] = 1;
         line.assign(done).append(key).append("----->").append(value);
-        ui.diagnostic(line);
+        log.diagnostic(line);
     }
     return changed;
 }
@@ -115,7 +115,7 @@ namespace {
 // The steps of text_places in order, each unit's text read afresh at each visit (a merged cell
 // met again shows what the last visit left); the steps inside a unit rewritten before are gone
 // with what it held. replaced as change_text takes it.
-void apply_row(Ui& ui, office::DocxDocument& document, const replace_dict& row, const Options& options,
+void apply_row(Log& log, office::DocxDocument& document, const replace_dict& row, const Options& options,
                std::vector<char>* replaced)
 {
     const TextPlaces places = text_places(document, row, options);
@@ -126,12 +126,12 @@ void apply_row(Ui& ui, office::DocxDocument& document, const replace_dict& row, 
         for (std::size_t i = places.stories[s].first_step; i < places.stories[s].end_step; ++i) {
             const TextPlaces::Step& step = places.steps[i];
             if (step.pane != TextPlaces::Step::none)
-                show_info(ui, places.lines[step.pane]);
+                show_info(log, places.lines[step.pane]);
             if (step.unit == TextPlaces::Step::none)
                 continue;
             const TextPlaces::Unit& unit = places.units[step.unit];
             std::string text = unit_text(document, unit);
-            if (!change_text(ui, text, row, places.lines[step.done], nullptr, replaced))
+            if (!change_text(log, text, row, places.lines[step.done], nullptr, replaced))
                 continue;
             set_unit_text(document, unit, text);
             rewritten[step.unit] = 1;
@@ -141,29 +141,19 @@ void apply_row(Ui& ui, office::DocxDocument& document, const replace_dict& row, 
     }
 }
 
-// Forgets everything it is given.
-class NoUi : public Ui {
-public:
-    void append(std::string_view) override {}
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override { return {}; }
-    void diagnostic(std::string_view) override {}
-};
-
 } // namespace
 
-office::DocxDocument& check_and_change(Ui& ui, office::DocxDocument& document, const replace_dict& row,
+office::DocxDocument& check_and_change(Log& log, office::DocxDocument& document, const replace_dict& row,
                                        const Options& options)
 {
-    apply_row(ui, document, row, options, nullptr);
+    apply_row(log, document, row, options, nullptr);
     return document;
 }
 
 std::vector<char> keys_replaced(const office::DocxDocument& document, const replace_dict& row, const Options& options)
 {
     office::DocxDocument copy = document.clone();
-    NoUi quiet;
+    HeldLog quiet(HeldLog::Keep::nothing);
     std::vector<char> replaced(row.size(), 0);
     apply_row(quiet, copy, row, options, &replaced);
     return replaced;

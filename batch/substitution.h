@@ -2,7 +2,7 @@
 
 #include "batch/options.h"
 #include "batch/replace_dict.h"
-#include "batch/ui.h"
+#include "batch/log.h"
 #include "office/docx_document.h"
 
 #include <string>
@@ -15,8 +15,8 @@ namespace vandrel {
 // paragraphs and within each cell entry of the top-level tables, keys in the row's order; with
 // the options, within runs joined where Word split them and in the other places that
 // text_places.h lists (whose parts must be loaded), each changed part marked so. Progress goes
-// to the info pane, each replacement to ui.diagnostic.
-office::DocxDocument& check_and_change(Ui& ui, office::DocxDocument& document, const replace_dict& row,
+// to the info pane, each replacement to log.diagnostic.
+office::DocxDocument& check_and_change(Log& log, office::DocxDocument& document, const replace_dict& row,
                                        const Options& options = {});
 
 // Whether key occurs in text; the empty key occurs in every text.

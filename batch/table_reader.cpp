@@ -55,11 +55,9 @@ std::string render(office::Cell&& cell, office::DateSystem system, const std::st
 
 } // namespace
 
-replace_dict_list getExcelData(Ui& ui, const std::string& excel_folder, const std::string& sheet_name,
-                               bool excel_number_formats)
+replace_dict_list getExcelData(const std::string& excel_folder, const std::string& sheet_name,
+                               const std::string& timesrf, const Options& options)
 {
-    // Read once: changing the selector while the batch runs must not mix two formats.
-    const std::string timesrf = ui.date_format();
     const std::optional<DateFormat> format = parse_date_format(timesrf);
 
     const office::Workbook book(excel_folder);
@@ -72,7 +70,7 @@ replace_dict_list getExcelData(Ui& ui, const std::string& excel_folder, const st
                       " 列），超过了一次能处理的 " + decimal(max_table_cells) +
                       " 个单元格。请删除表格以外远处单元格中的内容后再试：" + excel_folder);
     NumberFormats number_formats;
-    if (excel_number_formats) {
+    if (options.excel_number_formats) {
         number_formats.reserve(sheet.format_codes().size());
         for (const std::string& code : sheet.format_codes())
             number_formats.emplace_back(code);

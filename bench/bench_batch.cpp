@@ -30,14 +30,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Counts what the pane would show, as cheaply as a window that is not looked at.
-struct CountingUi : vandrel::Ui {
-    std::string word, excel;
+struct CountingLog : vandrel::Log {
     std::size_t pane_bytes = 0;
     std::size_t diagnostics = 0;
     void append(std::string_view text) override { pane_bytes += text.size(); }
-    std::string word_path() override { return word; }
-    std::string excel_path() override { return excel; }
-    std::string date_format() override { return "yyyy年mm月dd日"; }
     void diagnostic(std::string_view) override { ++diagnostics; }
 };
 
@@ -121,7 +117,9 @@ int main(int argc, char** argv)
     // Two rounds, the better of each kept, so that no phase alone pays for a cold cache or a
     // fresh heap.
     double copy_seconds = 1e300, rezip_seconds = 1e300, batch_seconds = 1e300;
-    CountingUi ui;
+    CountingLog ui;
+    vandrel::BatchRequest request = vandrel::request_for(vandrel::office::path_text(batch_template), workbook_path);
+    request.date_format = "yyyy年mm月dd日";
     for (int round = 0; round < 2; ++round) {
         // Floor 1: the template file copied as many times.
         copy_seconds = std::min(copy_seconds, timed([&] {
@@ -149,10 +147,8 @@ int main(int argc, char** argv)
         }));
 
         // The batch itself, as "开始" runs it.
-        ui = CountingUi();
-        ui.word = vandrel::office::path_text(batch_template);
-        ui.excel = workbook_path;
-        batch_seconds = std::min(batch_seconds, timed([&] { vandrel::func_start(ui); }));
+        ui = CountingLog();
+        batch_seconds = std::min(batch_seconds, timed([&] { vandrel::func_start(request, ui); }));
     }
 
     print({"floor: copy the template file", copy_seconds}, rows);

@@ -21,14 +21,6 @@
 
 namespace {
 
-struct BenchUi : vandrel::Ui {
-    void append(std::string_view) override {}
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override { return "yyyy-mm-dd HH:MM:SS"; }
-    void diagnostic(std::string_view) override {}
-};
-
 constexpr int columns = 10;
 
 // Text, numbers, dates, a date-time, a boolean and a formula with its result: the kinds of
@@ -108,14 +100,13 @@ int main(int argc, char** argv)
     }
 
     const long before = peak_kib();
-    BenchUi ui;
     double best = 1e9;
     double best_cpu = 1e9;
     std::size_t read_rows = 0;
     for (int run = 0; run < 3; ++run) {
         const double cpu_start = cpu_seconds();
         const auto start = std::chrono::steady_clock::now();
-        const vandrel::replace_dict_list table = vandrel::getExcelData(ui, path, "替换信息");
+        const vandrel::replace_dict_list table = vandrel::getExcelData(path, "替换信息", "yyyy-mm-dd HH:MM:SS");
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());
         best_cpu = std::min(best_cpu, cpu_seconds() - cpu_start);

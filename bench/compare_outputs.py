@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Runs two builds of vandrel-batch on the same inputs and lists every difference between them.
 
-usage: bench/compare_outputs.py BEFORE_BIN AFTER_BIN [FIXTURES_DIR] [PEERS_DIR]
-       make compare-outputs BEFORE=path/to/old/vandrel-batch   (after: this tree's build)
+usage: bench/compare_outputs.py [--options] BEFORE_BIN AFTER_BIN [FIXTURES_DIR] [PEERS_DIR]
+       make compare-outputs BEFORE=path/to/old/vandrel-batch [COMPARE_ARGS=--options]
+       (after: this tree's build)
 
 FIXTURES_DIR and PEERS_DIR default to ../shared/fixtures and ../shared/peers beside the checkout.
 
@@ -15,6 +16,11 @@ default workers, on one and on two. Plain only: writer-template.docx with a copy
 workbook whose sheet "替换信息" is renamed (the missing-sheet failure; the fixtures themselves are
 never changed) and with every workbook in every further date format; the options alone (help,
 version, instructions, usage errors); --make-samples.
+
+With --options, also every fixture pair, the sample pair and the benchmark fixture under each
+option alone and under --combined --all-parts; --pdf (LibreOffice, slow) on the sample pair only.
+LibreOffice dates every PDF it writes, so two PDFs count as equal when pdftotext reads the same
+text from both.
 
 Messages hold paths, so each run gets a fresh copy of its inputs, modification times kept, in
 the same folder for both builds: before runs there, its folder is moved away, after runs on a new
@@ -103,7 +109,11 @@ def make_inputs(before, fixtures, peers, work):
     return renamed, samples, bench
 
 
-def runs(fixtures, renamed, samples, bench):
+OPTION_SETS = [("--join-split-keys",), ("--all-parts",), ("--excel-number-formats",), ("--combined",),
+               ("--combined", "--all-parts")]
+
+
+def runs(fixtures, renamed, samples, bench, options=False):
     def files(folder, *names):
         return {n: os.path.join(folder, n) for n in names}
 
@@ -125,8 +135,8 @@ def runs(fixtures, renamed, samples, bench):
         out.append(Run(pair(template, w), {**files(fixtures, template), **files(renamed, w)}))
     for w in workbooks:
         out += [Run(pair(template, w, "--date-format", f), files(fixtures, template, w)) for f in DATE_FORMATS]
-    t, w = (next(n for n in os.listdir(samples) if n.endswith(ext)) for ext in (".docx", ".xlsx"))
-    out += [Run(pair_at(t, w, *v), files(samples, t, w)) for v in plain]
+    sample_pair = tuple(next(n for n in os.listdir(samples) if n.endswith(ext)) for ext in (".docx", ".xlsx"))
+    out += [Run(pair_at(*sample_pair, *v), files(samples, *sample_pair)) for v in plain]
     t, w = "合同模板.docx", "数据.xlsx"
     for jobs in ((), ("--jobs", "1"), ("--jobs", "2")):
         out += [Run(pair_at(t, w, *jobs, *v), files(bench, t, w)) for v in plain]
@@ -137,6 +147,12 @@ def runs(fixtures, renamed, samples, bench):
         out.append(Run(lambda d, args=args: args, some))
     out.append(Run(lambda d: ["--make-samples", "samples"], folders=["samples"], clock=True))
     out.append(Run(lambda d: ["--make-samples", "missing"]))
+    if options:
+        for o in OPTION_SETS:
+            out += [Run(pair(t, w, *o), files(fixtures, t, w)) for t in templates for w in workbooks]
+            out.append(Run(pair_at(*sample_pair, *o), files(samples, *sample_pair)))
+            out.append(Run(pair_at("合同模板.docx", "数据.xlsx", *o), files(bench, "合同模板.docx", "数据.xlsx")))
+        out.append(Run(pair_at(*sample_pair, "--pdf"), files(samples, *sample_pair)))
     return out
 
 
@@ -199,6 +215,11 @@ def zip_detail(a, b):
     return out
 
 
+def pdf_text(path):
+    p = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True)
+    return p.returncode, p.stdout
+
+
 def folder_files(folder):
     out = set()
     for root, _, names in os.walk(folder):
@@ -216,7 +237,8 @@ def compare_folders(kept_before, kept_after):
             a = f.read()
         with open(os.path.join(kept_after, n), "rb") as f:
             b = f.read()
-        if a == b:
+        if a == b or (n.endswith(".pdf") and pdf_text(os.path.join(kept_before, n)) ==
+                                            pdf_text(os.path.join(kept_after, n))):
             continue
         first = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
         out.append(f"differs: {n} ({len(a)} / {len(b)} bytes, first difference at byte {first})")
@@ -260,6 +282,7 @@ def main():
     ap.add_argument("fixtures", nargs="?", default=os.path.join(SHARED, "fixtures"))
     ap.add_argument("peers", nargs="?", default=os.path.join(SHARED, "peers"))
     ap.add_argument("--keep", action="store_true", help="keep the runs' folders even when all is equal")
+    ap.add_argument("--options", action="store_true", help="also every pair under each option")
     args = ap.parse_args()
     before, after = os.path.abspath(args.before), os.path.abspath(args.after)
     for binary in (before, after):
@@ -271,7 +294,8 @@ def main():
     differing = 0
     documents = 0
     try:
-        todo = runs(args.fixtures, *make_inputs(before, args.fixtures, os.path.abspath(args.peers), work))
+        todo = runs(args.fixtures, *make_inputs(before, args.fixtures, os.path.abspath(args.peers), work),
+                    options=args.options)
         for index, run in enumerate(todo):
             differences, count = compare(before, after, run, work, index)
             documents += count

@@ -14,6 +14,7 @@
 #include "office/platform.h"
 #include "office/zip_reader.h"
 #include "tests/support/package_builder.h"
+#include "tests/support/shown_text.h"
 
 #include <unistd.h>
 
@@ -36,15 +37,6 @@ namespace {
     std::fprintf(stderr, "fuzz: broken promise: %s\n", what.c_str());
     std::abort();
 }
-
-struct QuietUi : Ui {
-    std::string format = "yyyy-mm-dd HH:MM:SS";
-    void append(std::string_view) override {}
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override { return format; }
-    void diagnostic(std::string_view) override {}
-};
 
 // One scratch folder per process, in memory where the system has one.
 const std::string& scratch()
@@ -168,11 +160,11 @@ std::string package_input(const std::string& name, const std::uint8_t* data, std
 }
 
 // Three rows of row in the combined document of the template at path (the middle one made from
-// the marked template), each of whose documents has main_xml and the parts changed: the package
-// must open whole.
+// the marked template), each of whose documents, saved at own, has main_xml and the parts
+// changed: the package must open whole, and each row's pages show what its own document shows.
 void combined_under(const std::string& path, const replace_dict& row, const Options& options,
                     const std::string& main_xml, const std::vector<std::string>& names,
-                    const std::vector<std::string>& xmls)
+                    const std::vector<std::string>& xmls, const std::string& own)
 {
     const std::string out = scratch() + "/combined.docx";
     try {
@@ -214,12 +206,21 @@ void combined_under(const std::string& path, const replace_dict& row, const Opti
     } catch (const Failure& e) {
         broken(std::string("a combined document does not open: ") + e.what());
     }
+    try {
+        const test::Shown shown_own = test::shown(own);
+        const test::Shown rows = test::shown(out, shown_own.sections);
+        for (std::size_t k = 0; k < 3; ++k)
+            if (k >= rows.rows.size() || rows.rows[k] != shown_own.rows.front())
+                broken("row " + std::to_string(k + 1) + " of a combined document shows otherwise than its own document");
+    } catch (const Failure&) {
+        // A part too large to read back is the limits' concern, not this check's.
+    }
 }
 
 // The document at path filled with row under options, saved and reopened.
 void document_under(const std::string& path, const replace_dict& row, const Options& options)
 {
-    QuietUi ui;
+    HeldLog quiet(HeldLog::Keep::nothing);
     std::string saved_xml;
     std::vector<std::string> saved_parts;
     const std::string out = scratch() + "/output.docx";
@@ -233,8 +234,8 @@ void document_under(const std::string& path, const replace_dict& row, const Opti
         const CompiledTemplate compiled(doc, row, options);
         const bool fits = compiled.fits(row);
         if (fits)
-            compiled.render(ui, row, rendered);
-        check_and_change(ui, doc, row, options);
+            compiled.render(quiet, row, rendered);
+        check_and_change(quiet, doc, row, options);
         saved_xml = doc.document_xml();
         if (fits && rendered.main != saved_xml)
             broken("a row rendered from the plan differs from check_and_change");
@@ -255,7 +256,7 @@ void document_under(const std::string& path, const replace_dict& row, const Opti
                 broken("the saved part reads back differently: " + changed[i]);
         // Three copies of a large main part only slow the search down: its scale is the tests'.
         if (saved_xml.size() < (std::size_t{1} << 20))
-            combined_under(path, row, options, saved_xml, changed, saved_parts);
+            combined_under(path, row, options, saved_xml, changed, saved_parts, out);
     } catch (const Failure&) {
         return;
     }
@@ -279,14 +280,15 @@ void document_under(const std::string& path, const replace_dict& row, const Opti
 void workbook(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = package_input("input.xlsx", data, size, workbook_parts);
-    QuietUi ui;
     // Both ways of writing numbers; Excel's formats change texts, never which rows there are
     // or whether and why the workbook is refused.
     std::string failures[2];
     std::size_t rows[2] = {0, 0};
     for (const bool excel_number_formats : {false, true}) {
         try {
-            const replace_dict_list table = getExcelData(ui, path, "替换信息", excel_number_formats);
+            Options options;
+            options.excel_number_formats = excel_number_formats;
+            const replace_dict_list table = getExcelData(path, "替换信息", "yyyy-mm-dd HH:MM:SS", options);
             rows[excel_number_formats] = table.size();
             for (const replace_dict& row : table)
                 for (const auto& [key, value] : row)

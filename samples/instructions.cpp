@@ -57,9 +57,9 @@ std::string_view instructions_text()
     return text;
 }
 
-void open_shuoming(Ui& ui)
+void open_shuoming(Log& log)
 {
-    show_info(ui, instructions_text());
+    show_info(log, instructions_text());
 }
 
 } // namespace vandrel

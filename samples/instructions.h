@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/ui.h"
+#include "batch/log.h"
 
 #include <string_view>
 
@@ -10,6 +10,6 @@ namespace vandrel {
 std::string_view instructions_text();
 
 // Shows the instructions in the info pane in one call.
-void open_shuoming(Ui& ui);
+void open_shuoming(Log& log);
 
 } // namespace vandrel

@@ -98,35 +98,35 @@ bool can_write_into(const std::string& folder)
 }
 
 // where: the end of the two completion lines, after "在".
-void write_pair(Ui& ui, const std::string& folder, const std::string& where)
+void write_pair(Log& log, const std::string& folder, const std::string& where)
 {
-    make_word(ui, folder);
-    show_info(ui, "已完成示例word模板，在" + where);
-    make_excel(ui, folder);
-    show_info(ui, "已完成示例excel替换信息表，在" + where);
+    make_word(log, folder);
+    show_info(log, "已完成示例word模板，在" + where);
+    make_excel(log, folder);
+    show_info(log, "已完成示例excel替换信息表，在" + where);
 }
 
 } // namespace
 
-void make_muban(Ui& ui, const std::string& folder)
+void make_muban(Log& log, const std::string& folder)
 {
-    write_pair(ui, folder, "本程序的根目录下");
+    write_pair(log, folder, "本程序的根目录下");
 }
 
-void make_muban(Ui& ui, const std::string& program_folder, const std::string& documents_folder)
+void make_muban(Log& log, const std::string& program_folder, const std::string& documents_folder)
 {
     if (documents_folder.empty() || can_write_into(program_folder)) {
-        make_muban(ui, program_folder);
+        make_muban(log, program_folder);
         return;
     }
-    show_info(ui, "本程序所在的文件夹不能写入：" + program_folder + "，示例文件改为写入文档文件夹：" + documents_folder);
-    write_pair(ui, documents_folder, "文件夹 " + documents_folder + " 中");
+    show_info(log, "本程序所在的文件夹不能写入：" + program_folder + "，示例文件改为写入文档文件夹：" + documents_folder);
+    write_pair(log, documents_folder, "文件夹 " + documents_folder + " 中");
 }
 
-void make_word(Ui& ui, const std::string& folder)
+void make_word(Log& log, const std::string& folder)
 {
     const std::string path = sample_template_path(folder);
-    show_info(ui, path);
+    show_info(log, path);
     make_folder(folder);
 
     office::DocxDocument doc = office::DocxDocument::from_parts(blank_document_parts());
@@ -146,7 +146,7 @@ void make_word(Ui& ui, const std::string& folder)
     doc.save(path);
 }
 
-void make_excel(Ui&, const std::string& folder)
+void make_excel(Log&, const std::string& folder)
 {
     const std::string path = sample_workbook_path(folder);
     make_folder(folder);

@@ -35,7 +35,7 @@ std::string first_paragraph(const std::string& path)
 // Runs the batch as the window would: a failure ends up as the last pane line.
 bool run_batch(RecordingUi& ui, unsigned workers = 0)
 {
-    return vandrel::run_command(ui, [&] { vandrel::func_start(ui, workers); });
+    return vandrel::run_command(ui, [&] { start_batch(ui, workers); });
 }
 
 TEST(BatchNotChosen, LogsWhatIsMissingAndStops)
@@ -383,7 +383,7 @@ TEST_F(BatchTest, MissingNameColumnFailsAfterTheRowDiagnostics)
     EXPECT_EQ(ui.diagnostics, (std::vector<std::string>{ui.word, ui.excel, std::string(30, '@'), "{'哦姓名哦': 'a'}"}));
 }
 
-// A Ui whose first pane line waits until the test opens the gate.
+// A window whose first pane line waits until the test opens the gate.
 struct GatedUi : RecordingUi {
     std::mutex mutex;
     std::condition_variable changed;
@@ -564,6 +564,44 @@ TEST(BatchOptions, EveryCorpusTemplateWithBothOptionsReopensOrFailsInWords)
         EXPECT_TRUE(again.load_text_parts().empty()) << what;
     }
     EXPECT_GT(written, refused);
+}
+
+} // namespace
+
+namespace {
+
+// "预览第一份" makes the first row's document alone, whatever options are on: no PDF, no
+// combined document (which once was made and named as the preview), nothing beside the template.
+TEST(BatchPreview, TheFirstRowsDocumentAloneUnderEveryCombinationOfOptions)
+{
+    for (unsigned mask = 0; mask < (1u << vandrel::option_entries.size()); ++mask) {
+        TempDir dir;
+        write_docx(dir.file("模板.docx"), paragraph("哦名称哦 哦金额哦"));
+        write_workbook(dir.file("数据.xlsx"), {{"哦名称哦", "哦金额哦"}, {"李四", "3000"}, {"王五", "4000"}});
+        OptionsUi ui;
+        for (std::size_t i = 0; i < vandrel::option_entries.size(); ++i)
+            ui.chosen.*(vandrel::option_entries[i].member) = (mask >> i & 1) != 0;
+        ui.word = dir.file("模板.docx");
+        ui.excel = dir.file("数据.xlsx");
+        std::string preview;
+        ASSERT_TRUE(vandrel::run_command(ui, [&] { preview = start_batch(ui, 0, vandrel::Make::preview); }))
+            << mask << "\n" << ui.pane;
+        ASSERT_FALSE(preview.empty()) << mask;
+        const fs::path folder = vandrel::office::u8path(preview).parent_path();
+        std::vector<std::string> made;
+        for (const auto& entry : fs::directory_iterator(folder))
+            made.push_back(vandrel::office::path_text(entry.path().filename()));
+        EXPECT_EQ(made, std::vector<std::string>{"模板-李四.docx"}) << mask;
+        EXPECT_EQ(first_paragraph(preview), "李四 3000") << mask;
+        EXPECT_TRUE(ui.pane.ends_with("#预览文件：" + preview + "\n")) << mask << "\n" << ui.pane;
+        EXPECT_EQ(count(ui.pane, "合并文档"), 0u) << mask << "\n" << ui.pane;
+        EXPECT_EQ(count(ui.pane, "PDF"), 0u) << mask << "\n" << ui.pane;
+        std::size_t beside = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path()))
+            ++beside;
+        EXPECT_EQ(beside, 2u) << mask;
+        fs::remove_all(folder);
+    }
 }
 
 } // namespace

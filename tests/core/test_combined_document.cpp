@@ -9,6 +9,7 @@
 #include "office/docx_document.h"
 #include "test_docx_support.h"
 #include "test_rich_template.h"
+#include "tests/support/shown_text.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -321,7 +322,7 @@ struct CombinedUi : RecordingUi {
 
 bool run_batch(RecordingUi& ui)
 {
-    return vandrel::run_command(ui, [&] { vandrel::func_start(ui, 2); });
+    return vandrel::run_command(ui, [&] { start_batch(ui, 2); });
 }
 
 TEST(CombinedDocument, ARowNamedLikeTheCombinedDocumentIsNumbered)
@@ -444,6 +445,66 @@ TEST(CombinedDocument, WithAllPartsEachRowHasItsOwnCopiesOfTheHeadersAndNotesTha
     EXPECT_TRUE(unique(references));
     EXPECT_EQ(all(notes, "w:footnote").size(), 5u);
     EXPECT_TRUE(unique(values(all(notes, "w:footnote"), "w:id")));
+}
+
+// A batch of four rows with the combined document on and the other options that change
+// documents as given.
+struct OptionsUi : RecordingUi {
+    vandrel::Options on;
+    vandrel::Options options() override { return on; }
+};
+
+TEST(CombinedDocument, EveryRowsPagesShowWhatTheRowsOwnDocumentShows)
+{
+    // Keys in the body, a text box (both its copies), a nested table, content controls, two
+    // sections, the first with a header and a footer, the second also with a first-page header
+    // whose text box holds a key; a footnote and an endnote holding keys.
+    Parts parts = rich_parts();
+    const std::string section = R"(<w:headerReference w:type="default" r:id="rId1"/>)"
+                                R"(<w:footerReference w:type="default" r:id="rId3"/>)";
+    for (auto& [name, xml] : parts)
+        if (name == "word/document.xml")
+            xml.replace(xml.find("<w:sectPr/>"), std::string("<w:sectPr/>").size(),
+                        "<w:p><w:pPr><w:sectPr>" + section + a4 + "</w:sectPr></w:pPr><w:r><w:t>注：</w:t></w:r>"
+                        "<w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:endnoteReference w:id=\"1\"/></w:r></w:p>" +
+                            paragraph("第二节哦名称哦") + "<w:sectPr>" + section +
+                            R"(<w:headerReference w:type="first" r:id="rId2"/>)" + a4 + "<w:titlePg/></w:sectPr>");
+    const std::vector<std::string> names = {"甲", "乙", "丙", "丁"};
+    std::vector<std::vector<std::string>> table = {{"哦名称哦", "哦金额哦", "哦备注哦"}};
+    for (const std::string& name : names)
+        table.push_back({name, name + "的金额", name + "的备注"});
+
+    for (unsigned mask = 0; mask < 8; ++mask) {
+        OptionsUi ui;
+        ui.on.combined = true;
+        ui.on.all_parts = mask & 1;
+        ui.on.join_split_keys = mask & 2;
+        ui.on.excel_number_formats = mask & 4;
+        SCOPED_TRACE("options " + std::to_string(mask));
+        TempDir dir;
+        write_zip(dir.file("模板.docx"), parts);
+        write_workbook(dir.file("数据.xlsx"), table);
+        ui.word = dir.file("模板.docx");
+        ui.excel = dir.file("数据.xlsx");
+        ASSERT_TRUE(run_batch(ui)) << ui.pane;
+
+        const Shown first = shown(dir.file("模板-甲.docx"));
+        ASSERT_EQ(first.sections, 2u);
+        const Shown combined = shown(dir.file("模板-全部.docx"), first.sections);
+        ASSERT_EQ(combined.rows.size(), names.size());
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const std::string own = shown(dir.file("模板-" + names[k] + ".docx")).rows.at(0);
+            EXPECT_EQ(combined.rows[k], own) << "row " << k + 1;
+            // Both copies of the text box, the header's text box and the notes are the row's.
+            const std::string name = names[k];
+            EXPECT_EQ(count(own, "框内" + (ui.on.all_parts ? name : "哦名称哦") + "\n"), 2u) << own;
+            if (ui.on.all_parts) {
+                EXPECT_EQ(count(own, "页眉框" + name + "的备注\n"), 2u) << own;
+                EXPECT_NE(own.find("脚注" + name), std::string::npos) << own;
+                EXPECT_NE(own.find("尾注" + name + "的金额"), std::string::npos) << own;
+            }
+        }
+    }
 }
 
 // Letters that deflate cannot shrink much.

@@ -1,10 +1,12 @@
 #pragma once
 // Shared by the document, substitution and batch tests: temporary folders, small packages
-// (tests/support/package_builder.h), workbooks written with libxlsxwriter, and a Ui that
-// records what it is given.
+// (tests/support/package_builder.h), workbooks written with libxlsxwriter, a log that records
+// what it is given, and the batch asked for as the window asks for it.
 
+#include "app/chosen_paths.h"
+#include "batch/batch.h"
+#include "batch/log.h"
 #include "batch/prompts.h"
-#include "batch/ui.h"
 #include "test_temp_dir.h"
 #include "office/platform.h"
 #include "office/zip_reader.h"
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -180,8 +183,9 @@ private:
     rlimit old_limit_{};
 };
 
-// Records the pane text and the diagnostics; the paths and the format are set by the test.
-struct RecordingUi : Ui {
+// A window for the batch tests: records the pane text and the diagnostics, and shows the paths,
+// the format and the options that the test sets.
+struct RecordingUi : Log {
     std::string pane;
     std::vector<std::string> diagnostics;
     std::string word{word_prompt};
@@ -189,10 +193,12 @@ struct RecordingUi : Ui {
     std::string format = "yyyy年mm月dd日";
 
     void append(std::string_view text) override { pane.append(text); }
-    std::string word_path() override { return word; }
-    std::string excel_path() override { return excel; }
-    std::string date_format() override { return format; }
     void diagnostic(std::string_view line) override { diagnostics.emplace_back(line); }
+    virtual std::string word_path() { return word; }
+    virtual std::string excel_path() { return excel; }
+    virtual std::string date_format() { return format; }
+    // The options turned on in the menu "选项"; all off unless a test says otherwise.
+    virtual Options options() { return {}; }
 
     // The pane lines without their "#".
     std::vector<std::string> lines() const
@@ -204,6 +210,29 @@ struct RecordingUi : Ui {
         return out;
     }
 };
+
+// The batch asked for as the window's "开始" (or, with Make::preview, "预览第一份") asks for it:
+// the two labels read and checked, the options read, the turn waited for, then the selector read.
+// Returns the preview's path. window is a Log that shows word_path(), excel_path(),
+// date_format() and, if it has them, options().
+template <class Window>
+std::string start_batch(Window& window, unsigned workers = 0, Make make = Make::all_rows)
+{
+    const std::string word = window.word_path();
+    const std::string excel = window.excel_path();
+    if (!paths_chosen(window, word, excel))
+        return {};
+    BatchRequest request = request_for(word, excel);
+    if constexpr (requires { window.options(); })
+        request.options = window.options();
+    request.workers = workers;
+    request.make = make;
+    std::optional<BatchTurn> turn;
+    if (make == Make::all_rows)
+        turn.emplace(window);
+    request.date_format = window.date_format();
+    return func_start(request, window);
+}
 
 // How often needle occurs in haystack.
 inline std::size_t count(const std::string& haystack, const std::string& needle)

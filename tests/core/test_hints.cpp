@@ -137,7 +137,7 @@ TEST(TemplateHints, EachPlaceAKeyIsNotReplacedIsNamedBeforeTheFirstDocumentAndAt
         ui.word = dir.file("模板.docx");
         ui.excel = dir.file("数据.xlsx");
         write_workbook(ui.excel, {header, values});
-        ASSERT_TRUE(vandrel::run_command(ui, [&] { vandrel::func_start(ui, 1); })) << c.name << "\n" << ui.pane;
+        ASSERT_TRUE(vandrel::run_command(ui, [&] { start_batch(ui, 1); })) << c.name << "\n" << ui.pane;
 
         std::vector<std::string> twice = c.hints;
         twice.insert(twice.end(), c.hints.begin(), c.hints.end());

@@ -150,7 +150,7 @@ std::string read_table(const std::string& path)
 {
     FakeUi ui;
     try {
-        getExcelData(ui, path, "替换信息");
+        read_table_for(ui, path, "替换信息");
         return "";
     } catch (const Failure& e) {
         return e.what();

@@ -51,7 +51,7 @@ struct ParallelBatch : ::testing::Test {
     {
         r.ui.word = office::path_text(folder / office::u8path("合同.docx"));
         r.ui.excel = office::path_text(folder / office::u8path("数据.xlsx"));
-        r.ok = run_command(r.ui, [&] { func_start(r.ui, workers); });
+        r.ok = run_command(r.ui, [&] { start_batch(r.ui, workers); });
     }
 
     static std::string output(const fs::path& folder, std::size_t i)
@@ -156,7 +156,7 @@ TEST_F(ParallelBatch, WindowClosedMidBatchStopsAtTheRowBeingShown)
         ClosingUi ui(200);
         ui.word = office::path_text(folder / office::u8path("合同.docx"));
         ui.excel = office::path_text(folder / office::u8path("数据.xlsx"));
-        EXPECT_FALSE(run_command(ui, [&] { func_start(ui, workers); }));
+        EXPECT_FALSE(run_command(ui, [&] { start_batch(ui, workers); }));
         for (std::size_t i = 1; i <= rows; ++i)
             written[workers].push_back(fs::exists(office::u8path(output(folder, i))));
         EXPECT_TRUE(temp_files(folder).empty());

@@ -68,7 +68,7 @@ struct SaveFailures : ::testing::Test {
     // The batch's last pane line, after checking that the first `saved` documents are whole.
     static std::string fail_after(RecordingUi& ui, const fs::path& folder, std::size_t saved)
     {
-        EXPECT_FALSE(run_command(ui, [&] { func_start(ui); }));
+        EXPECT_FALSE(run_command(ui, [&] { start_batch(ui); }));
         EXPECT_EQ(count(ui.pane, "生成新文件："), saved);
         for (std::size_t i = 1; i <= saved; ++i) {
             const std::string path = office::path_text(folder / office::u8path("模板-第" + std::to_string(i) + "份.docx"));

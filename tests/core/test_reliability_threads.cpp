@@ -24,7 +24,7 @@ namespace vandrel::test {
 namespace {
 
 // The window thread: calls queue up and run one at a time; the caller waits for each.
-class WindowThread : public Ui {
+class WindowThread : public Log {
 public:
     WindowThread() : thread_([this] { loop(); }) {}
     ~WindowThread() override
@@ -37,9 +37,9 @@ public:
     {
         call([this, t = std::string(text)] { pane_ += t; });
     }
-    std::string word_path() override { return value([this] { return word_; }); }
-    std::string excel_path() override { return value([this] { return excel_; }); }
-    std::string date_format() override { return value([] { return std::string("yyyy-mm-dd"); }); }
+    std::string word_path() { return value([this] { return word_; }); }
+    std::string excel_path() { return value([this] { return excel_; }); }
+    std::string date_format() { return value([] { return std::string("yyyy-mm-dd"); }); }
     void diagnostic(std::string_view) override {}
 
     // What "清空显示" does: two separate calls.
@@ -164,7 +164,7 @@ TEST_F(Threads, BatchesClearsAndChoosersSideBySide)
     std::atomic<int> succeeded{0};
     for (int i = 0; i < 6; ++i) {
         commands.emplace_back([&] {
-            if (run_command(window, [&] { func_start(window); }))
+            if (run_command(window, [&] { start_batch(window); }))
                 ++succeeded;
         });
         commands.emplace_back([&] { run_command(window, [&] { window.clear(); }); });
@@ -189,7 +189,7 @@ TEST_F(Threads, ClosingTheWindowMidBatchEndsEveryCommand)
     std::atomic<int> ended{0};
     for (int i = 0; i < 3; ++i)
         commands.emplace_back([&, w = window.get()] {
-            run_command(*w, [&] { func_start(*w); });
+            run_command(*w, [&] { start_batch(*w); });
             ++ended;
         });
     // Let the first batch get under way.

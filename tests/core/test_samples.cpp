@@ -145,7 +145,7 @@ TEST(Samples, PairRunsThroughTheBatch)
     batch.word = folder + "//" + template_name;
     batch.excel = folder + "//" + workbook_name;
     batch.format = "HH:MM(如12:32)";
-    func_start(batch);
+    start_batch(batch);
 
     std::vector<std::string> expected;
     for (const std::string name : {"李四", "王五"}) {

@@ -33,7 +33,7 @@ std::size_t resident_bytes()
 }
 
 // Keeps nothing of the pane but counts the documents, and notes the resident size at two of them.
-struct MeasuringUi : Ui {
+struct MeasuringUi : Log {
     std::string word, excel;
     std::size_t documents = 0;
     std::size_t resident_at_1000 = 0;
@@ -52,9 +52,9 @@ struct MeasuringUi : Ui {
         if (documents == last)
             resident_at_last = resident_bytes();
     }
-    std::string word_path() override { return word; }
-    std::string excel_path() override { return excel; }
-    std::string date_format() override { return "yyyy年mm月dd日"; }
+    std::string word_path() { return word; }
+    std::string excel_path() { return excel; }
+    std::string date_format() { return "yyyy年mm月dd日"; }
     void diagnostic(std::string_view) override {}
 };
 
@@ -81,7 +81,7 @@ TEST(Scale, TenThousandRowsWithSteadyMemory)
     write_workbook(ui.excel, rows);
     ui.last = n;
 
-    ASSERT_TRUE(run_command(ui, [&] { func_start(ui); }));
+    ASSERT_TRUE(run_command(ui, [&] { start_batch(ui); }));
     EXPECT_EQ(ui.last_line, "#------------程序运行完成---------------\n");
     EXPECT_EQ(ui.documents, n);
     ASSERT_GT(ui.resident_at_1000, 0u);

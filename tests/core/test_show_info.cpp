@@ -6,12 +6,9 @@
 
 namespace {
 
-struct RecordingUi : vandrel::Ui {
+struct RecordingUi : vandrel::Log {
     std::string pane;
     void append(std::string_view text) override { pane.append(text); }
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override { return {}; }
     void diagnostic(std::string_view) override {}
 };
 

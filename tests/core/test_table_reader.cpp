@@ -11,7 +11,6 @@
 namespace {
 
 using namespace vandrel::test;
-using vandrel::getExcelData;
 using vandrel::replace_dict;
 using vandrel::replace_dict_list;
 
@@ -33,7 +32,7 @@ std::vector<Pairs> table(const replace_dict_list& rows)
 std::vector<Pairs> read(const std::string& path, const std::string& format = "yyyy-mm-dd")
 {
     FakeUi ui(format);
-    return table(getExcelData(ui, path, "替换信息"));
+    return table(read_table_for(ui, path, "替换信息"));
 }
 
 const char* const choose_time_format =
@@ -66,7 +65,7 @@ TEST(GetExcelData, ATimeWithoutDateStopsADateFormat)
     TempDir dir;
     const std::string path = dir.fixture("calc-types.xlsx");
     FakeUi ui("yyyy-mm-dd");
-    EXPECT_EQ(failure_of([&] { getExcelData(ui, path, "替换信息"); }),
+    EXPECT_EQ(failure_of([&] { read_table_for(ui, path, "替换信息"); }),
               std::string("工作表“替换信息”的单元格 E2 无法按日期/时间输出：它只有时间、没有日期，不能按所选的格式“yyyy-mm-dd”输出。") +
                   choose_time_format + "：" + path);
     EXPECT_EQ(ui.format_reads, 1);
@@ -76,7 +75,7 @@ TEST(GetExcelData, FormatIsReadOnceWhateverTheNumberOfDates)
 {
     TempDir dir;
     FakeUi ui("HH:MM(如12:32)");
-    const auto rows = getExcelData(ui, dir.fixture("calc-types.xlsx"), "替换信息");
+    const auto rows = read_table_for(ui, dir.fixture("calc-types.xlsx"), "替换信息");
     EXPECT_EQ(rows.size(), 4u);
     EXPECT_EQ(ui.format_reads, 1);
     EXPECT_EQ(*rows[0].find("哦日期时间哦"), "14:30");
@@ -126,7 +125,7 @@ TEST(GetExcelData, DurationColumnIsADateFormat)
     TempDir dir;
     const std::string path = dir.fixture("openpyxl-custom-formats.xlsx");
     FakeUi ui("HH时MM分");
-    EXPECT_CONTAINS(failure_of([&] { getExcelData(ui, path, "替换信息"); }),
+    EXPECT_CONTAINS(failure_of([&] { read_table_for(ui, path, "替换信息"); }),
                     "工作表“替换信息”的单元格 F2 无法按日期/时间输出：日期序列号 1.5 早于 1900 年 3 月 1 日");
 }
 
@@ -291,11 +290,11 @@ TEST(GetExcelData, FailuresOfTheWorkbookPassThrough)
     TempDir dir;
     const std::string book = dir.fixture("calc-types.xlsx");
     FakeUi ui;
-    EXPECT_CONTAINS(failure_of([&] { getExcelData(ui, book, "Sheet1"); }),
+    EXPECT_CONTAINS(failure_of([&] { read_table_for(ui, book, "Sheet1"); }),
                     "工作簿中没有名为“Sheet1”的工作表（现有的工作表：“Sheet2”、“替换信息”）");
-    EXPECT_CONTAINS(failure_of([&] { getExcelData(ui, dir.fixture("not-a-workbook.xlsx"), "替换信息"); }),
+    EXPECT_CONTAINS(failure_of([&] { read_table_for(ui, dir.fixture("not-a-workbook.xlsx"), "替换信息"); }),
                     "而是 Word 文档");
-    EXPECT_CONTAINS(failure_of([&] { getExcelData(ui, dir.file("无.xlsx"), "替换信息"); }), "文件不存在");
+    EXPECT_CONTAINS(failure_of([&] { read_table_for(ui, dir.file("无.xlsx"), "替换信息"); }), "文件不存在");
 }
 
 TEST(GetExcelData, StrayFarCellIsRefusedBeforeAllocating)
@@ -314,7 +313,7 @@ TEST(GetExcelData, ExcelNumberFormatsWhenAsked)
     // is the number 1 under Calc's boolean format.
     TempDir dir;
     FakeUi ui("HH时MM分SS秒");
-    const auto rows = table(getExcelData(ui, dir.fixture("calc-types.xlsx"), "替换信息", true));
+    const auto rows = table(read_table_for(ui, dir.fixture("calc-types.xlsx"), "替换信息", true));
     EXPECT_EQ(ui.format_reads, 1);
     const std::vector<Pairs> expected = {
         {{"哦名称哦", "张三"}, {"哦金额哦", "3000"}, {"哦日期哦", "00时00分00秒"}, {"哦日期时间哦", "14时30分00秒"},
@@ -338,9 +337,9 @@ TEST(GetExcelData, ExcelNumberFormatsWhenAsked)
                                      "</row><row r=\"2\"><c r=\"A2\"><v>123456789012</v></c><c r=\"B2\" s=\"4\"><v>12.5</v></c>"
                                      "<c r=\"C2\" s=\"5\"><v>-1234.5</v></c><c r=\"D2\" s=\"1\"><v>44317</v></c></row>"));
     FakeUi dates("yyyy-mm-dd");
-    EXPECT_EQ(table(getExcelData(dates, path, "替换信息", true)),
+    EXPECT_EQ(table(read_table_for(dates, path, "替换信息", true)),
               (std::vector<Pairs>{{{"1", "1.23457E+11"}, {"哦天数哦", "12.50d"}, {"哦金额哦", "-1234.50"}, {"哦日期哦", "2021-05-01"}}}));
-    EXPECT_EQ(table(getExcelData(dates, path, "替换信息")),
+    EXPECT_EQ(table(read_table_for(dates, path, "替换信息")),
               (std::vector<Pairs>{{{"1.0", "123456789012.0"}, {"哦天数哦", "12.5"}, {"哦金额哦", "-1234.5"}, {"哦日期哦", "2021-05-01"}}}));
 }
 

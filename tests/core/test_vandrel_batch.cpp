@@ -93,7 +93,7 @@ TEST(VandrelBatch, StandardOutputIsExactlyThePaneText)
     ui.word = copy_fixture(again, "writer-template.docx", "合同.docx");
     ui.excel = again.file("数据.xlsx");
     write_workbook(ui.excel, {{"哦名称哦", "哦金额哦", "哦日期哦"}, {"李四", "3000", "5月1日"}, {"王五", "4000", ""}});
-    vandrel::func_start(ui);
+    start_batch(ui);
     std::string expected = ui.pane;
     for (std::size_t at = expected.find(path_in(again, "")); at != std::string::npos;
          at = expected.find(path_in(again, "")))

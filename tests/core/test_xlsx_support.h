@@ -1,9 +1,11 @@
 #pragma once
 // Helpers for the workbook tests: a temporary folder, fixtures copied into it, small workbook
-// packages written from XML text, cells shown as short texts, and a Ui that answers with a
-// chosen date format.
+// packages written from XML text, cells shown as short texts, and a front end that answers with
+// a chosen date format.
 
-#include "batch/ui.h"
+#include "batch/log.h"
+#include "batch/options.h"
+#include "batch/table_reader.h"
 #include "office/failure.h"
 #include "office/xlsx_sheet.h"
 #include "test_temp_dir.h"
@@ -137,21 +139,29 @@ inline Row row_of(const office::Sheet& sheet, std::size_t row)
     return out;
 }
 
-// Answers date_format() with format and counts the calls; records nothing else.
-struct FakeUi : Ui {
+// A front end whose selector shows format, counting its reads; as a Log it records nothing.
+struct FakeUi : Log {
     explicit FakeUi(std::string f = "yyyy-mm-dd") : format(std::move(f)) {}
     std::string format;
     int format_reads = 0;
     void append(std::string_view) override {}
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override
+    std::string date_format()
     {
         ++format_reads;
         return format;
     }
     void diagnostic(std::string_view) override {}
 };
+
+// The table as the batch reads it for ui: the format read from the selector once, as the
+// request is made.
+inline replace_dict_list read_table_for(FakeUi& ui, const std::string& path, const std::string& sheet_name,
+                                        bool excel_number_formats = false)
+{
+    Options options;
+    options.excel_number_formats = excel_number_formats;
+    return getExcelData(path, sheet_name, ui.date_format(), options);
+}
 
 // The message of the Failure that action throws.
 inline std::string failure_of(const std::function<void()>& action)

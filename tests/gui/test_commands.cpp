@@ -66,18 +66,18 @@ private slots:
     void showInfoThroughTheWindow()
     {
         const struct {
-            std::function<void(vandrel::Ui&)> log;
+            std::function<void(vandrel::Log&)> log;
             QString pane;
         } cases[] = {
-            {[](vandrel::Ui& ui) { vandrel::show_info(ui, "abc"); }, QStringLiteral("#abc\n")},
+            {[](vandrel::Log& ui) { vandrel::show_info(ui, "abc"); }, QStringLiteral("#abc\n")},
             // A leading line feed leaves "#" alone on its line; inner lines get no prefix.
-            {[](vandrel::Ui& ui) { vandrel::show_info(ui, "\n说明\n"); }, QStringLiteral("#\n说明\n\n")},
-            {[](vandrel::Ui& ui) { vandrel::show_info(ui, "第一行\n第二行"); }, QStringLiteral("#第一行\n第二行\n")},
-            {[](vandrel::Ui& ui) { vandrel::show_info(ui, 42); }, QStringLiteral("#42\n")},
-            {[](vandrel::Ui& ui) { vandrel::show_info(ui, -7L); }, QStringLiteral("#-7\n")},
-            {[](vandrel::Ui& ui) { vandrel::show_info(ui, std::size_t(18446744073709551615u)); },
+            {[](vandrel::Log& ui) { vandrel::show_info(ui, "\n说明\n"); }, QStringLiteral("#\n说明\n\n")},
+            {[](vandrel::Log& ui) { vandrel::show_info(ui, "第一行\n第二行"); }, QStringLiteral("#第一行\n第二行\n")},
+            {[](vandrel::Log& ui) { vandrel::show_info(ui, 42); }, QStringLiteral("#42\n")},
+            {[](vandrel::Log& ui) { vandrel::show_info(ui, -7L); }, QStringLiteral("#-7\n")},
+            {[](vandrel::Log& ui) { vandrel::show_info(ui, std::size_t(18446744073709551615u)); },
              QStringLiteral("#18446744073709551615\n")},
-            {[](vandrel::Ui& ui) {
+            {[](vandrel::Log& ui) {
                  vandrel::show_info(ui, "一");
                  vandrel::show_info(ui, "二");
                  vandrel::show_info(ui, "三");

@@ -4,7 +4,7 @@
 
 #include "app/action.h"
 #include "app/choosers.h"
-#include "batch/ui.h"
+#include "batch/log.h"
 #include "office/docx_document.h"
 #include "office/platform.h"
 #include "samples/samples.h"
@@ -36,15 +36,6 @@ int thread_count()
         ++n;
     return n;
 }
-
-// A Ui for writing the sample pair outside the window.
-struct SilentUi : vandrel::Ui {
-    void append(std::string_view) override {}
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override { return "yyyy年mm月dd日"; }
-    void diagnostic(std::string_view) override {}
-};
 
 // Standard error of the commands, collected in a file while a test runs.
 class CapturedStderr {
@@ -119,7 +110,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        SilentUi ui;
+        vandrel::HeldLog ui(vandrel::HeldLog::Keep::nothing);
         vandrel::make_muban(ui, dir.path().toStdString());
         word = dir.path() + QStringLiteral("//示例word模板.docx");
         excel = dir.path() + QStringLiteral("//示例excel替换信息表.xlsx");

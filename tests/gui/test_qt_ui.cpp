@@ -7,7 +7,7 @@
 #include "app/action.h"
 #include "app/choosers.h"
 #include "batch/show_info.h"
-#include "batch/ui.h"
+#include "batch/log.h"
 #include "samples/samples.h"
 #include "test_app.h"
 
@@ -36,21 +36,12 @@ const QString done_line = QStringLiteral("#------------程序运行完成-------
 const QString clear_line =
     QStringLiteral("#") + QString(18, u'-') + QStringLiteral("已清空历史信息显示") + QString(23, u'-') + u'\n';
 
-// A Ui for writing the sample template outside the window.
-struct SilentUi : vandrel::Ui {
-    void append(std::string_view) override {}
-    std::string word_path() override { return {}; }
-    std::string excel_path() override { return {}; }
-    std::string date_format() override { return "yyyy年mm月dd日"; }
-    void diagnostic(std::string_view) override {}
-};
-
 // The sample template and a workbook of rows rows for it in folder, named as the window's
 // choosers expect them. Two names repeat, so the batch has a hint to repeat at its end; with
 // bad_row, that row's name cannot be a file name and the batch fails there.
 bool write_pair(const QString& folder, int rows, int bad_row)
 {
-    SilentUi silent;
+    vandrel::HeldLog silent(vandrel::HeldLog::Keep::nothing);
     vandrel::make_muban(silent, folder.toStdString());
     const std::string path = (folder + QStringLiteral("/数据.xlsx")).toStdString();
     lxw_workbook* workbook = workbook_new(path.c_str());
