@@ -156,12 +156,12 @@ void check_row(Job& job, const Batch& batch)
         throw Failure(std::string("工作表“") + sheet_name +
                       "”的第 1 行没有“哦名称哦”这一列：生成的每个文件都以这一列的值命名，请在第 1 行加上它");
     if (const std::string problem = file_name_problem(batch.naming, *name); !problem.empty())
-        throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”不能用作文件名：" + problem);
+        throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + office::excerpt(*name) + "”不能用作文件名：" + problem);
     const std::string& numbered = batch.names[job.k - 1];
     if (numbered != *name)
         if (const std::string problem = file_name_problem(batch.naming, numbered); !problem.empty())
-            throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + *name + "”与前面的行相同，加上编号后的文件名“" +
-                          batch.naming.stem + "-" + numbered + ".docx”不能使用：" + problem);
+            throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + office::excerpt(*name) + "”与前面的行相同，加上编号后的文件名“" +
+                          office::excerpt(batch.naming.stem + "-" + numbered + ".docx") + "”不能使用：" + problem);
     job.new_word = output_path(batch.naming, numbered);
     if (job.k == 1 && batch.options.combined)
         if (const std::string problem = combined_name_problem(batch.naming); !problem.empty())
@@ -283,12 +283,21 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
     }
     if (!table.empty() && table.front().find(name_key)) {
         std::vector<std::string_view> values;
+        std::vector<bool> blank;
         values.reserve(table.size());
-        for (const replace_dict& row : table)
+        blank.reserve(table.size());
+        for (const replace_dict& row : table) {
             values.push_back(*row.find(name_key));
-        batch.names =
-            numbered_names(values, options.combined ? std::vector{combined_name} : std::vector<std::string_view>{});
-        if (std::string hint = repeated_names_hint(batch.naming, values, batch.names); !hint.empty())
+            blank.push_back(std::all_of(row.begin(), row.end(), [](const auto& cell) { return cell.second.empty(); }));
+        }
+        // No document is written over the template or the workbook, whatever names lead to them.
+        const RowNames names = row_names(batch.naming, values,
+                                         options.combined ? std::vector{combined_name} : std::vector<std::string_view>{},
+                                         blank, {office::u8path(word_folder), office::u8path(excel_folder)});
+        batch.names = names.names;
+        if (std::string hint = over_inputs_hint(batch.naming, values, names, {"模板", "Excel 文件"}); !hint.empty())
+            batch.hints.push_back(std::move(hint));
+        if (std::string hint = repeated_names_hint(batch.naming, values, batch.names, blank); !hint.empty())
             batch.hints.push_back(std::move(hint));
         if (std::string hint = options.combined ? combined_name_hint(batch.naming, values, batch.names) : "";
             !hint.empty())

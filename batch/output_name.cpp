@@ -1,9 +1,12 @@
 #include "batch/output_name.h"
 
+#include "office/file_identity.h"
 #include "office/platform.h"
 #include "office/text.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -104,10 +107,14 @@ std::string file_name_problem(const OutputNaming& naming, std::string_view name_
 }
 
 std::vector<std::string> numbered_names(const std::vector<std::string_view>& values,
-                                        const std::vector<std::string_view>& reserved)
+                                        const std::vector<std::string_view>& reserved, const std::vector<bool>& blank)
 {
+    const auto is_blank = [&](std::size_t i) { return i < blank.size() && blank[i]; };
     // Every row's own value is taken from the start: a number never lands on a later row's name.
-    std::unordered_set<std::string_view> taken(values.begin(), values.end());
+    std::unordered_set<std::string_view> taken;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (!is_blank(i))
+            taken.insert(values[i]);
     taken.insert(reserved.begin(), reserved.end());
     std::unordered_set<std::string_view> used(reserved.begin(), reserved.end());
     std::unordered_set<std::string> numbered;
@@ -115,8 +122,11 @@ std::vector<std::string> numbered_names(const std::vector<std::string_view>& val
     std::unordered_map<std::string_view, std::size_t> next;
     std::vector<std::string> names;
     names.reserve(values.size());
-    for (const std::string_view value : values) {
-        if (used.insert(value).second) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string_view value = values[i];
+        // A stray cell far below the data makes every row up to it wholly empty: numbered, each
+        // would become a document of its own.
+        if (is_blank(i) || used.insert(value).second) {
             names.emplace_back(value);
             continue;
         }
@@ -134,13 +144,68 @@ std::vector<std::string> numbered_names(const std::vector<std::string_view>& val
     return names;
 }
 
+RowNames row_names(const OutputNaming& naming, const std::vector<std::string_view>& values,
+                   const std::vector<std::string_view>& reserved, const std::vector<bool>& blank,
+                   const std::vector<std::filesystem::path>& inputs)
+{
+    std::vector<std::optional<office::FileIdentity>> identities;
+    for (const std::filesystem::path& input : inputs)
+        identities.push_back(office::file_identity(input));
+    RowNames out;
+    std::vector<std::string_view> taken = reserved;
+    // A name given with a number may lead to an input too: then the number after it.
+    for (;;) {
+        out.names = numbered_names(values, taken, blank);
+        const std::size_t before = out.over_inputs.size();
+        std::unordered_set<std::string_view> asked;
+        for (const std::string& name : out.names) {
+            if (!asked.insert(name).second)
+                continue;
+            const auto identity = office::file_identity(office::u8path(output_path(naming, name)));
+            if (!identity)
+                continue;
+            const auto input = std::find(identities.begin(), identities.end(), identity);
+            if (input != identities.end())
+                out.over_inputs.emplace_back(name, static_cast<std::size_t>(input - identities.begin()));
+        }
+        if (out.over_inputs.size() == before)
+            return out;
+        taken = reserved;
+        for (const auto& [name, input] : out.over_inputs)
+            taken.push_back(name);
+    }
+}
+
+std::string over_inputs_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
+                             const RowNames& names, const std::vector<std::string_view>& input_names)
+{
+    std::string groups;
+    for (const auto& [name, input] : names.over_inputs) {
+        std::string rows;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (values[i] == name)
+                rows += (rows.empty() ? "第 " : "、第 ") + office::decimal(i + 2) + " 行 → " + naming.stem + "-" +
+                        names.names[i] + ".docx";
+        if (rows.empty())
+            continue;
+        if (!groups.empty())
+            groups += "；";
+        groups += "“" + naming.stem + "-" + name + ".docx”就是" + std::string(input_names[input]) + "本身（" + rows + "）";
+    }
+    if (groups.empty())
+        return {};
+    return "提示：有的文件名指向所选的文件，为了不覆盖它，这些行的文件名加上了编号：" + groups;
+}
+
 std::string repeated_names_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
-                                const std::vector<std::string>& names)
+                                const std::vector<std::string>& names, const std::vector<bool>& blank)
 {
     // The repeated values in the order they first appear, each with its rows.
     std::vector<std::string_view> order;
     std::unordered_map<std::string_view, std::vector<std::size_t>> rows;
     for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i < blank.size() && blank[i])
+            continue;
         std::vector<std::size_t>& at = rows[values[i]];
         if (at.empty())
             order.push_back(values[i]);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vandrel {
@@ -33,13 +35,33 @@ std::string file_name_problem(const OutputNaming& naming, std::string_view name_
 // a value an earlier row already uses gets the smallest number n from 2 that makes
 // value + "(n)" a name no other row has, neither as its own value nor as a number given.
 // Depends only on the values, so a batch run again gives the same names. A reserved value is
-// taken before the first row: rows of that value are all numbered.
+// taken before the first row: rows of that value are all numbered. A row that is wholly empty
+// (blank[i]) keeps its value and takes no part: such rows are never numbered.
 std::vector<std::string> numbered_names(const std::vector<std::string_view>& values,
-                                        const std::vector<std::string_view>& reserved = {});
+                                        const std::vector<std::string_view>& reserved = {},
+                                        const std::vector<bool>& blank = {});
+
+// The names of numbered_names, where also every name whose document would be written over one of
+// inputs (the template, the workbook: compared as files, whatever names lead to them) is
+// reserved, so that its rows get the next free number instead.
+struct RowNames {
+    std::vector<std::string> names;
+    // The names that lead to an input, each with the index of that input.
+    std::vector<std::pair<std::string, std::size_t>> over_inputs;
+};
+RowNames row_names(const OutputNaming& naming, const std::vector<std::string_view>& values,
+                   const std::vector<std::string_view>& reserved, const std::vector<bool>& blank,
+                   const std::vector<std::filesystem::path>& inputs);
+
+// The "提示：" line naming the rows renumbered because their name led to an input (input_names
+// says what each input is, e.g. "模板"); empty when there is none.
+std::string over_inputs_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
+                             const RowNames& names, const std::vector<std::string_view>& input_names);
 
 // The "提示：" line naming each repeated value with its sheet rows (data row i is sheet row
-// i + 2) and the file names given; empty when no value repeats.
+// i + 2) and the file names given, leaving out wholly empty rows (blank); empty when no value
+// repeats.
 std::string repeated_names_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
-                                const std::vector<std::string>& names);
+                                const std::vector<std::string>& names, const std::vector<bool>& blank = {});
 
 } // namespace vandrel

@@ -7,6 +7,7 @@
 #include "office/text.h"
 
 #include <algorithm>
+#include <fstream>
 #include <system_error>
 
 namespace vandrel {
@@ -31,6 +32,33 @@ std::string file_url(const fs::path& folder)
             url.append("%").append(office::hex4(byte).substr(2));
     }
     return url;
+}
+
+// Whether the file LibreOffice left is a whole PDF: it may exit 0 after a write that failed
+// (a full disk), leaving a file cut short. A PDF ends with its "%%EOF" marker.
+bool is_whole_pdf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char head[5] = {};
+    if (!in.read(head, sizeof head) || std::string_view(head, sizeof head) != "%PDF-")
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    const std::streamoff tail = std::min<std::streamoff>(size, 1024);
+    std::string end(static_cast<std::size_t>(tail), '\0');
+    in.seekg(size - tail);
+    return in.read(end.data(), tail) && end.find("%%EOF") != std::string::npos;
+}
+
+// Why LibreOffice left a PDF cut short in folder: its own write error is not to be had, but
+// a disk that is nearly full says it.
+std::string cut_short_reason(const fs::path& folder)
+{
+    std::error_code ec;
+    const fs::space_info space = fs::space(folder, ec);
+    if (!ec && space.available < (std::uintmax_t{16} << 20))
+        return office::io_error_text(std::make_error_code(std::errc::no_space_on_device));
+    return "LibreOffice 生成的 PDF 不完整";
 }
 
 } // namespace
@@ -184,8 +212,10 @@ void PdfExport::work(unsigned worker)
 
 void PdfExport::convert(unsigned worker, unsigned& generation, std::vector<Document> chunk)
 {
-    const fs::path folder = office::u8path(chunk.front().path).parent_path();
     std::error_code ec;
+    // LibreOffice is given absolute paths: a bare name beginning with "-" would be read as one
+    // of its options, and the work stays beside the documents, on their own file system.
+    const fs::path folder = fs::absolute(office::u8path(chunk.front().path), ec).parent_path();
     fs::path out;
     try {
         out = office::make_temp_folder(".vandrel-pdf-", folder);
@@ -204,24 +234,30 @@ void PdfExport::convert(unsigned worker, unsigned& generation, std::vector<Docum
                                           "--outdir",
                                           office::path_text(out)};
     for (const Document& document : chunk)
-        arguments.push_back(document.path);
+        arguments.push_back(office::path_text(folder / office::u8path(document.path).filename()));
     const auto limit = settings_.chunk_limit + settings_.per_document * static_cast<long>(chunk.size());
     const office::ChildResult result =
         out.empty() ? office::ChildResult{} : office::run_child(settings_.program, arguments, limit, &stop_);
 
-    // What was made is put in place even when the run was stopped.
+    // What was made whole is put in place even when the run was stopped. A document whose PDF
+    // was cut short or could not be moved has its own reason.
     std::vector<Document> missing;
+    std::vector<std::string> reasons;
     for (Document& document : chunk) {
-        const fs::path docx = office::u8path(document.path);
-        const fs::path made = out / docx.filename().replace_extension(".pdf");
+        const fs::path made = out / office::u8path(document.path).filename().replace_extension(".pdf");
+        std::string reason;
         if (!out.empty() && fs::is_regular_file(made, ec)) {
-            fs::path target = docx;
-            target.replace_extension(".pdf");
-            fs::rename(made, target, ec);
-            if (!ec)
-                continue;
+            if (is_whole_pdf(made)) {
+                fs::rename(made, folder / made.filename(), ec);
+                if (!ec)
+                    continue;
+                reason = "无法把 PDF 移到文件所在的文件夹：" + office::io_error_text(ec);
+            } else {
+                reason = cut_short_reason(folder);
+            }
         }
         missing.push_back(std::move(document));
+        reasons.push_back(std::move(reason));
     }
     if (!out.empty())
         fs::remove_all(out, ec);
@@ -236,10 +272,11 @@ void PdfExport::convert(unsigned worker, unsigned& generation, std::vector<Docum
         // The process was converting the first document it had not finished; the later ones
         // never had their turn and go back to the front of the queue, once.
         for (std::size_t i = missing.size(); i-- > 1;) {
-            if (!missing[i].retried) {
+            if (!missing[i].retried && reasons[i].empty()) {
                 missing[i].retried = true;
                 pending_.push_front(std::move(missing[i]));
                 missing.erase(missing.begin() + static_cast<long>(i));
+                reasons.erase(reasons.begin() + static_cast<long>(i));
                 ++requeued;
             }
         }
@@ -252,9 +289,9 @@ void PdfExport::convert(unsigned worker, unsigned& generation, std::vector<Docum
                                                      " 秒，已停止"
                             : ended_normally   ? "LibreOffice 未能打开或转换这个文件"
                                                : "LibreOffice 意外退出";
-    for (const Document& document : missing) {
-        say("无法生成 PDF：" + document.path + "（" + why + "）");
-        failed_.push_back(document.path);
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        say("无法生成 PDF：" + missing[i].path + "（" + (reasons[i].empty() ? why : reasons[i]) + "）");
+        failed_.push_back(missing[i].path);
     }
     done_ += chunk.size() - requeued;
     say("正在生成 PDF：" + decimal(done_ - failed_.size()) + "/" + decimal(total_));

@@ -1,5 +1,6 @@
 #include "office/text.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vandrel::office {
@@ -113,6 +114,23 @@ bool starts_with_nocase(std::string_view text, std::size_t at, std::string_view 
         if (ascii_lower(text[at + i]) != ascii_lower(word[i]))
             return false;
     return true;
+}
+
+std::string excerpt(std::string_view text, std::size_t max_points)
+{
+    std::string out;
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < text.size(); ++points) {
+        if (points == max_points)
+            return out + "…";
+        const std::size_t length = std::max<std::size_t>(utf8_sequence(text, i), 1);
+        if (text[i] == '\0')
+            out += "\uFFFD";
+        else
+            out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
 }
 
 } // namespace vandrel::office

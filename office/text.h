@@ -27,6 +27,10 @@ bool is_utf8(std::string_view text);
 // Appends the UTF-8 form of code_point (at most U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);
 
+// text as a message quotes it: at most max_points characters (more than any file name holds),
+// then "…", and a NUL, which would end the message, as U+FFFD.
+std::string excerpt(std::string_view text, std::size_t max_points = 256);
+
 // c in lower case when it is an ASCII capital letter (format codes and the like ignore case).
 char ascii_lower(char c);
 // Whether text from at begins with word, ASCII letters compared without case.

@@ -13,12 +13,38 @@ std::string malformed_part_message(const std::string& path, const std::string& p
            " 字节处）：" + path;
 }
 
+bool escape_nul_references(std::string_view xml, std::string& out)
+{
+    std::size_t copied = 0;
+    bool found = false;
+    for (std::size_t at = xml.find("&#"); at != std::string_view::npos; at = xml.find("&#", at + 2)) {
+        std::size_t i = at + 2;
+        const bool hex = i < xml.size() && (xml[i] == 'x' || xml[i] == 'X');
+        i += hex ? 1 : 0;
+        const std::size_t digits = i;
+        while (i < xml.size() && xml[i] == '0')
+            ++i;
+        if (i == digits || i >= xml.size() || xml[i] != ';')
+            continue;
+        if (!found)
+            out.clear();
+        found = true;
+        out.append(xml.substr(copied, at - copied)).append("_x0000_");
+        copied = i + 1;
+    }
+    if (found)
+        out.append(xml.substr(copied));
+    return found;
+}
+
 void load_xml_part(const ZipReader& package, const std::string& name, XmlPart& out, unsigned options)
 {
     if (!package.has(name))
         throw Failure("工作簿缺少部件 " + name + "，文件可能已损坏：" + package.path());
     out.name = name;
     out.buffer = package.read_tree_part(name);
+    if (std::string escaped; escape_nul_references(out.buffer, escaped))
+        out.buffer = std::move(escaped);
     const pugi::xml_parse_result result =
         out.document.load_buffer_inplace(out.buffer.data(), out.buffer.size(), options, pugi::encoding_auto);
     if (!result)

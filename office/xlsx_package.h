@@ -30,6 +30,11 @@ struct XmlPart {
 void load_xml_part(const ZipReader& package, const std::string& name, XmlPart& out,
                    unsigned options = pugi::parse_default);
 
+// The parser ends a text at a character reference to U+0000 ("12&#0;34" reads as "12"): each
+// one in xml is written to out as the escape "_x0000_", which the value's checks then refuse
+// with its row and key. False, and out untouched, when xml holds none.
+bool escape_nul_references(std::string_view xml, std::string& out);
+
 // The message for a part that is not well-formed XML: the file, the part, the parser's reason
 // in Chinese and the byte offset in the part.
 std::string malformed_part_message(const std::string& path, const std::string& part, pugi::xml_parse_status status,

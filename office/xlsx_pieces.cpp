@@ -211,7 +211,16 @@ bool stream_children(const ZipReader& package, const std::string& part, std::str
         if (scan == Scan::broken)
             return false;
         if (scan == Scan::need_more) {
-            if (in.append_to(window))
+            // The scan starts again at the same place: reading at least as much again as waits
+            // keeps a long stretch without a whole tag (padding, a long comment) linear.
+            const std::size_t waiting = window.size() - at;
+            bool grew = false;
+            while (in.append_to(window)) {
+                grew = true;
+                if (window.size() - at >= 2 * waiting)
+                    break;
+            }
+            if (grew)
                 continue;
             // The part ends without the container (or in the middle of a tag, which the check
             // of the outline reports).
@@ -295,9 +304,14 @@ void parse_in_pieces(const ZipReader& package, const std::string& part, std::str
     {
         pugi::xml_document document;
         PartOutline outline;
+        std::string escaped;
         const bool cut = stream_children(
             package, part, container, child, container_depth,
             [&](char* data, std::size_t size, std::size_t) {
+                if (escape_nul_references({data, size}, escaped)) {
+                    data = escaped.data();
+                    size = escaped.size();
+                }
                 if (!document.load_buffer_inplace(data, size, options | pugi::parse_fragment))
                     return false;
                 children(document);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace vandrel::office {
@@ -63,10 +64,21 @@ std::size_t ratio_limit(const Declared& d, std::size_t limit)
     return limit;
 }
 
+// Opening a pipe or a device waits for a writer that may never come; a folder is reported by
+// the zip library itself.
+bool is_special_file(const std::string& path)
+{
+    std::error_code ec;
+    const auto type = std::filesystem::status(u8path(path), ec).type();
+    return !ec && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory;
+}
+
 } // namespace
 
 ZipReader::ZipReader(const std::string& path) : path_(path)
 {
+    if (is_special_file(path))
+        throw Failure("文件无法读取：" + path + "（不是普通文件）");
     int code = 0;
     archive_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!archive_) {
@@ -253,6 +265,8 @@ std::string windows_name(std::string_view name)
 
 bool is_compound_file(const std::string& path)
 {
+    if (is_special_file(path))
+        return false;
     std::ifstream in(u8path(path), std::ios::binary);
     char head[8] = {};
     in.read(head, sizeof head);

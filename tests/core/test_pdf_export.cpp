@@ -4,10 +4,12 @@
 // test runs the real LibreOffice when it is installed.
 #include "batch/pdf_export.h"
 #include "test_docx_support.h"
+#include "test_small_disk.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -18,9 +20,11 @@ using vandrel::test::RecordingUi;
 using vandrel::test::TempDir;
 namespace fs = std::filesystem;
 
-// A converter that writes "PDF of <name>" for each document after --outdir, except that a
-// document whose name holds "坏" is skipped (as LibreOffice skips a file it cannot open), one
-// holding "卡" hangs, and one holding "崩" ends the process with a failure.
+// A converter that writes a small whole PDF holding "PDF of <name>" for each document after
+// --outdir, except that a document whose name holds "坏" is skipped (as LibreOffice skips a file
+// it cannot open), one holding "卡" hangs, one holding "崩" ends the process with a failure, one
+// holding "残" is cut short and one holding "满" is written until the disk is full, both with
+// exit status 0 (as LibreOffice does). An argument beginning with "-" is an option to it.
 std::string fake_converter(const TempDir& dir)
 {
     const std::string path = dir.file("soffice");
@@ -29,13 +33,16 @@ echo "$0 $*" >> "$(dirname "$0")/calls.log"
 while [ "$1" != "--outdir" ]; do shift; done
 out="$2"; shift 2
 for f in "$@"; do
+  case "$f" in -*) continue ;; esac
   name=$(basename "$f" .docx)
   case "$name" in
     *坏*) continue ;;
     *卡*) sleep 30 ;;
     *崩*) exit 9 ;;
+    *残*) printf '%%PDF-1.4\nPDF of' > "$out/$name.pdf"; continue ;;
+    *满*) (printf '%%PDF-1.4\n'; cat /dev/zero) > "$out/$name.pdf" 2>/dev/null; continue ;;
   esac
-  printf 'PDF of %s' "$name" > "$out/$name.pdf"
+  printf '%%PDF-1.4\nPDF of %s\n%%%%EOF\n' "$name" > "$out/$name.pdf"
 done
 )");
     ::chmod(path.c_str(), 0755);
@@ -90,7 +97,7 @@ TEST(PdfExport, EveryDocumentGetsItsPdfBesideIt)
         pdf.finish(ui);
     }
     for (const std::string& name : names)
-        EXPECT_EQ(vandrel::test::read_file(dir.file(name + ".pdf")), "PDF of " + name);
+        EXPECT_NE(vandrel::test::read_file(dir.file(name + ".pdf")).find("PDF of " + name + "\n"), std::string::npos);
     EXPECT_TRUE(ui.pane.ends_with("#正在生成 PDF：10/10\n")) << ui.pane;
     EXPECT_EQ(ui.pane.find("无法生成"), std::string::npos) << ui.pane;
     // Each process has a profile of its own, never the user's.
@@ -127,6 +134,70 @@ TEST(PdfExport, ADocumentThatFailsIsNamedAndTheRestGoOn)
     EXPECT_TRUE(ui.pane.ends_with("#正在生成 PDF：6/9\n#提示：有 3 个文件没有生成 PDF（见上面“无法生成 PDF”的行），其余 6 个已生成\n"))
         << ui.pane;
     EXPECT_TRUE(leftovers(dir).empty());
+}
+
+void convert_all(const PdfExport::Settings& s, const std::vector<std::string>& paths, RecordingUi& ui)
+{
+    PdfExport pdf(s, paths.size());
+    for (const std::string& path : paths)
+        pdf.add(path);
+    pdf.finish(ui);
+}
+
+TEST(PdfExport, APdfCutShortIsNeverPutInPlace)
+{
+    // The converter exits 0 after a write that failed: the file it left is no PDF.
+    TempDir dir;
+    const std::vector<std::string> paths = documents(dir, {"甲", "残", "乙"});
+    RecordingUi ui;
+    convert_all(settings(fake_converter(dir), 1), paths, ui);
+    EXPECT_FALSE(fs::exists(vandrel::office::u8path(dir.file("残.pdf"))));
+    EXPECT_TRUE(fs::exists(vandrel::office::u8path(dir.file("乙.pdf"))));
+    EXPECT_NE(ui.pane.find("#无法生成 PDF：" + dir.file("残.docx") + "（LibreOffice 生成的 PDF 不完整）\n"),
+              std::string::npos)
+        << ui.pane;
+    EXPECT_NE(ui.pane.find("其余 2 个已生成"), std::string::npos) << ui.pane;
+    EXPECT_TRUE(leftovers(dir).empty());
+}
+
+TEST(PdfExport, AFullDiskIsNamedAsTheReason)
+{
+    vandrel::test::SmallDisk disk(256 << 10);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (not root)";
+    TempDir tools;
+    std::vector<std::string> paths;
+    for (const char* name : {"甲", "满"}) {
+        paths.push_back(disk.file(std::string(name) + ".docx"));
+        vandrel::test::write_file(paths.back(), "docx");
+    }
+    RecordingUi ui;
+    convert_all(settings(fake_converter(tools), 1), paths, ui);
+    EXPECT_NE(ui.pane.find("#无法生成 PDF：" + paths[1] + "（磁盘空间不足）\n"), std::string::npos) << ui.pane;
+    EXPECT_FALSE(fs::exists(vandrel::office::u8path(disk.file("满.pdf"))));
+    EXPECT_TRUE(fs::exists(vandrel::office::u8path(disk.file("甲.pdf"))));
+}
+
+TEST(PdfExport, BareNamesAreConvertedBesideTheDocuments)
+{
+    // Documents named without a folder, in a folder on another file system than the temporary
+    // folder, one of them beginning with "-": LibreOffice is given absolute paths, and the work
+    // stays on the documents' own file system.
+    vandrel::test::SmallDisk disk(4 << 20);
+    TempDir plain;
+    const fs::path folder = disk.mounted() ? disk.path() : plain.path();
+    TempDir tools;
+    for (const char* name : {"甲", "-信"})
+        vandrel::test::write_file(vandrel::office::path_text(folder / vandrel::office::u8path(std::string(name) + ".docx")),
+                                  "docx");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    RecordingUi ui;
+    convert_all(settings(fake_converter(tools), 1), {"甲.docx", "-信.docx"}, ui);
+    fs::current_path(before);
+    EXPECT_TRUE(fs::exists(folder / vandrel::office::u8path("甲.pdf"))) << ui.pane;
+    EXPECT_TRUE(fs::exists(folder / vandrel::office::u8path("-信.pdf"))) << ui.pane;
+    EXPECT_EQ(ui.pane.find("无法生成"), std::string::npos) << ui.pane;
 }
 
 TEST(PdfExport, WithoutLibreOfficeOneLineSaysWhatToInstall)

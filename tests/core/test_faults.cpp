@@ -1,0 +1,208 @@
+// Faults a user's files or a hostile input can bring to vandrel-batch: the template reached by a
+// second name, values the parser would cut short, a workbook that is a pipe, a stray cell far
+// below the data, a value too long to quote. Each run is the real program, with a time limit.
+
+#include "office/docx_document.h"
+#include "office/platform.h"
+#include "test_docx_support.h"
+#include "test_xlsx_support.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+namespace vandrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Outcome {
+    // The exit status; -1 when the program had to be killed at its time limit.
+    int status = -1;
+    std::string out;
+};
+
+// vandrel-batch with args, in folder, killed after limit.
+Outcome vandrel_batch(const fs::path& folder, const std::vector<std::string>& args, std::chrono::seconds limit = 60s)
+{
+    const std::string program = std::string(VANDREL_BIN_DIR) + "/vandrel-batch";
+    const std::string out = office::path_text(folder / ".stdout");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr))
+            _exit(126);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    Outcome run;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.out = read_file(out);
+            fs::remove(out);
+            return run;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = read_file(out);
+    fs::remove(out);
+    return run;
+}
+
+std::string first_paragraph_of(const std::string& path)
+{
+    const office::DocxDocument doc = office::DocxDocument::open(path);
+    return doc.paragraph_text(doc.paragraphs().at(0));
+}
+
+std::set<std::string> documents(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".docx")
+            names.insert(office::path_text(entry.path().filename()));
+    return names;
+}
+
+TEST(Faults, NoDocumentIsWrittenOverTheTemplateOrTheWorkbookByAnyName)
+{
+    // The template (or the workbook) is the very file a row's document is named as, reached
+    // through a symbolic link or a hard link: that row gets the next free number instead.
+    enum class Link { symbolic, hard };
+    const struct {
+        Link link;
+        bool workbook;
+    } cases[] = {{Link::symbolic, false}, {Link::hard, false}, {Link::symbolic, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.workbook ? "workbook" : "template") + (c.link == Link::hard ? ", hard" : ", symbolic"));
+        TempDir dir;
+        // The file itself bears the name of row 2's document.
+        const std::string real = dir.file("合同-张三.docx");
+        const std::string word = dir.file("合同.docx");
+        const std::string excel = dir.file("数据.xlsx");
+        const std::vector<std::vector<std::string>> rows = {{"哦名称哦"}, {"李四"}, {"张三"}, {"张三(2)"}};
+        if (c.workbook) {
+            write_docx(word, paragraph("哦名称哦"));
+            write_workbook(real, rows);
+        } else {
+            write_docx(real, paragraph("哦名称哦"));
+            write_workbook(excel, rows);
+        }
+        const std::string& second = c.workbook ? excel : word;
+        if (c.link == Link::symbolic)
+            fs::create_symlink("合同-张三.docx", office::u8path(second));
+        else
+            fs::create_hard_link(office::u8path(real), office::u8path(second));
+        const std::string before = read_file(real);
+
+        const Outcome run = vandrel_batch(dir.path(), {word, excel});
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(read_file(real), before);
+        EXPECT_EQ(first_paragraph_of(dir.file("合同-张三(3).docx")), "张三");
+        EXPECT_EQ(first_paragraph_of(dir.file("合同-张三(2).docx")), "张三(2)");
+        EXPECT_NE(run.out.find("#提示：有的文件名指向所选的文件，为了不覆盖它，这些行的文件名加上了编号：“合同-张三.docx”就是" +
+                               std::string(c.workbook ? "Excel 文件" : "模板") + "本身（第 3 行 → 合同-张三(3).docx）\n"),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
+TEST(Faults, ACharacterXmlCannotCarryIsRefusedNeverCut)
+{
+    // "12&#0;34" would be read as "12"; "_x0000_" is the same character in Excel's own escape.
+    for (const std::string value : {"12&#0;34", "12&#x00;34", "12_x0000_34"}) {
+        SCOPED_TRACE(value);
+        TempDir dir;
+        const std::string word = dir.file("模板.docx");
+        const std::string excel = dir.file("数据.xlsx");
+        write_docx(word, paragraph("金额：哦金额哦"));
+        write_package(excel, single_sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+                                          "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\" t=\"s\"><v>3</v></c></row>",
+                                          "<si><t>哦名称哦</t></si><si><t>哦金额哦</t></si><si><t>甲</t></si><si><t>" +
+                                              value + "</t></si>"));
+        const Outcome run = vandrel_batch(dir.path(), {word, excel});
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find("工作表“替换信息”第 2 行“哦金额哦”列的值含有控制字符 U+0000，无法写入 Word 文档"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(documents(dir.path()), std::set<std::string>{"模板.docx"});
+    }
+}
+
+TEST(Faults, ANulInTheNameKeepsItsMessageWhole)
+{
+    TempDir dir;
+    const std::string word = dir.file("模板.docx");
+    const std::string excel = dir.file("数据.xlsx");
+    write_docx(word, paragraph("哦名称哦"));
+    write_package(excel, single_sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>",
+                                      "<si><t>哦名称哦</t></si><si><t>甲_x0000_乙</t></si>"));
+    const Outcome run = vandrel_batch(dir.path(), {word, excel});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.find('\0'), std::string::npos);
+    EXPECT_NE(run.out.find("不能用作文件名：含有空字符"), std::string::npos) << run.out;
+}
+
+TEST(Faults, AValueTooLongToQuoteIsShortenedInItsMessage)
+{
+    TempDir dir;
+    const std::string word = dir.file("模板.docx");
+    const std::string excel = dir.file("数据.xlsx");
+    write_docx(word, paragraph("哦名称哦"));
+    write_package(excel, single_sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>哦名称哦</t></is></c></row>"
+                                      "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲/" +
+                                      std::string(1 << 20, 'x') + "</t></is></c></row>"));
+    const Outcome run = vandrel_batch(dir.path(), {word, excel});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_LT(run.out.size(), 2000u);
+    EXPECT_NE(run.out.find("的“哦名称哦”值“甲/xxxx"), std::string::npos) << run.out.substr(0, 2000);
+    EXPECT_NE(run.out.find("…”不能用作文件名：含有“/”"), std::string::npos) << run.out.substr(0, 2000);
+}
+
+TEST(Faults, AWorkbookThatIsAPipeIsRefused)
+{
+    TempDir dir;
+    const std::string word = dir.file("模板.docx");
+    const std::string excel = dir.file("数据.xlsx");
+    write_docx(word, paragraph("哦名称哦"));
+    ASSERT_EQ(mkfifo(excel.c_str(), 0600), 0);
+    const Outcome run = vandrel_batch(dir.path(), {word, excel}, 20s);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("（不是普通文件）"), std::string::npos) << run.out;
+}
+
+TEST(Faults, WhollyEmptyRowsBeforeAStrayCellAreNotNumbered)
+{
+    // A cell far below the data makes every row up to it wholly empty; numbered, each would be a
+    // document of its own. They write "<stem>-.docx", one over the other.
+    TempDir dir;
+    const std::string word = dir.file("模板.docx");
+    const std::string excel = dir.file("数据.xlsx");
+    write_docx(word, paragraph("哦名称哦"));
+    write_package(excel, single_sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>哦名称哦</t></is></c>"
+                                      "<c r=\"B1\" t=\"inlineStr\"><is><t>哦金额哦</t></is></c></row>"
+                                      "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c></row>"
+                                      "<row r=\"2000\"><c r=\"B2000\" t=\"inlineStr\"><is><t> </t></is></c></row>"));
+    const Outcome run = vandrel_batch(dir.path(), {word, excel});
+    EXPECT_EQ(run.status, 0) << run.out.substr(0, 2000);
+    EXPECT_EQ(documents(dir.path()), (std::set<std::string>{"模板.docx", "模板-甲.docx", "模板-.docx"}));
+}
+
+} // namespace
+} // namespace vandrel::test
