@@ -13,6 +13,8 @@ namespace vandrel::office {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr const char* save_as = "请用看图或画图软件把它另存为 JPEG 或 PNG 格式后再试";
 
 bool starts(std::string_view bytes, std::string_view magic, std::size_t at = 0)
@@ -31,7 +33,9 @@ std::string other_kind(std::string_view bytes)
             return "它是 AVIF 格式的图片";
         return "它是 HEIC 格式的图片（苹果等手机拍的照片常用这种格式）";
     }
-    if (starts(bytes, "II*") || starts(bytes, "MM\0*"))
+    if (starts(bytes, " EMF", 40) || starts(bytes, "\xd7\xcd\xc6\x9a") || starts(bytes, "\x01\0\x09\0"sv))
+        return "它是 EMF 或 WMF 格式的矢量图";
+    if (starts(bytes, "II*") || starts(bytes, "MM\0*"sv))
         return "它是 TIFF 格式的图片";
     if (bytes.substr(0, 512).find("<svg") != std::string_view::npos)
         return "它是 SVG 矢量图";
@@ -92,34 +96,31 @@ ImageInfo read_image_info(std::string_view bytes)
     return info;
 }
 
+namespace {
+
+struct FormatNames {
+    std::string_view extension;
+    std::string_view content_type;
+};
+
+// By ImageFormat, in its order.
+constexpr FormatNames format_names[] = {
+    {"png", "image/png"},
+    {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},
+    {"bmp", "image/bmp"},
+};
+
+} // namespace
+
 std::string_view image_extension(ImageFormat format)
 {
-    switch (format) {
-    case ImageFormat::png:
-        return "png";
-    case ImageFormat::jpeg:
-        return "jpeg";
-    case ImageFormat::gif:
-        return "gif";
-    case ImageFormat::bmp:
-        return "bmp";
-    }
-    return "bin";
+    return format_names[static_cast<std::size_t>(format)].extension;
 }
 
 std::string_view image_content_type(ImageFormat format)
 {
-    switch (format) {
-    case ImageFormat::png:
-        return "image/png";
-    case ImageFormat::jpeg:
-        return "image/jpeg";
-    case ImageFormat::gif:
-        return "image/gif";
-    case ImageFormat::bmp:
-        return "image/bmp";
-    }
-    return "application/octet-stream";
+    return format_names[static_cast<std::size_t>(format)].content_type;
 }
 
 std::string upright_jpeg(std::string_view jpeg, const ImageInfo& info)

@@ -52,6 +52,7 @@ TEST(ImageInfo, RefusesWhatNoWordProcessorShowsAndSaysWhatToDo)
         {std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24), "HEIC"},
         {std::string("\0\0\0\x1c" "ftypavif", 12), "AVIF"},
         {std::string("II*\0\x08\0\0\0", 8), "TIFF"},
+        {std::string("\x01\0\0\0", 4) + std::string(36, '\0') + " EMF" + std::string(20, '\0'), "EMF"},
         {"<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>", "SVG"},
         {"照片还没拍", "不是图片文件"},
         {"", "空文件"},

@@ -83,8 +83,9 @@ TEST(RowPictures, EachSourceGivesItsPictureReadyForTheDocument)
                                                     std::string(vandrel::office::image_extension(picture->info.format))
                                               : "";
             EXPECT_EQ(shown, c.expected);
-            if (picture)
+            if (picture) {
                 EXPECT_EQ(picture->info.orientation, 1);
+            }
         } catch (const vandrel::Failure& e) {
             EXPECT_CONTAINS(e.what(), c.expected);
             EXPECT_CONTAINS(e.what(), where);
