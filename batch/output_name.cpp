@@ -45,6 +45,13 @@ std::size_t root_name_length(std::string_view path)
     return 0;
 }
 
+// The form under which two "哦名称哦" values name one file in the template's folder: the
+// document names differ only there, and the file system compares names in its own way.
+std::string compared_form(std::string_view value)
+{
+    return office::name_as_file_system_compares(value);
+}
+
 } // namespace
 
 OutputNaming output_naming(std::string_view word_folder)
@@ -102,7 +109,8 @@ std::string file_name_problem(const OutputNaming& naming, std::string_view name_
     const std::string name = naming.stem + "-" + std::string(name_value) + ".docx";
     // Names are limited to 255 units of the system's own encoding (bytes here, UTF-16 on Windows).
     if (office::u8path(name).native().size() > 255)
-        return "生成的文件名过长（超过 255 个字节），请缩短这一列的值";
+        return backslash_separates ? "生成的文件名过长（超过 Windows 文件名的 255 个字符），请缩短这一列的值"
+                                   : "生成的文件名过长（超过 255 个字节），请缩短这一列的值";
     return {};
 }
 
@@ -110,36 +118,47 @@ std::vector<std::string> numbered_names(const std::vector<std::string_view>& val
                                         const std::vector<std::string_view>& reserved, const std::vector<bool>& blank)
 {
     const auto is_blank = [&](std::size_t i) { return i < blank.size() && blank[i]; };
+    // Names are compared as the file system compares them, so two rows never name one file.
+    std::vector<std::string> forms;
+    forms.reserve(values.size());
+    for (const std::string_view value : values)
+        forms.push_back(compared_form(value));
     // Every row's own value is taken from the start: a number never lands on a later row's name.
     std::unordered_set<std::string_view> taken;
     for (std::size_t i = 0; i < values.size(); ++i)
         if (!is_blank(i))
-            taken.insert(values[i]);
-    taken.insert(reserved.begin(), reserved.end());
-    std::unordered_set<std::string_view> used(reserved.begin(), reserved.end());
+            taken.insert(forms[i]);
+    std::vector<std::string> reserved_forms;
+    reserved_forms.reserve(reserved.size());
+    for (const std::string_view value : reserved)
+        reserved_forms.push_back(compared_form(value));
+    taken.insert(reserved_forms.begin(), reserved_forms.end());
+    std::unordered_set<std::string_view> used(reserved_forms.begin(), reserved_forms.end());
     std::unordered_set<std::string> numbered;
     // Per repeated value, the number to try next.
     std::unordered_map<std::string_view, std::size_t> next;
     std::vector<std::string> names;
     names.reserve(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::string_view value = values[i];
+        const std::string_view form = forms[i];
         // A stray cell far below the data makes every row up to it wholly empty: numbered, each
         // would become a document of its own.
-        if (is_blank(i) || used.insert(value).second) {
-            names.emplace_back(value);
+        if (is_blank(i) || used.insert(form).second) {
+            names.emplace_back(values[i]);
             continue;
         }
-        std::size_t& n = next.try_emplace(value, 2).first->second;
-        std::string name;
+        std::size_t& n = next.try_emplace(form, 2).first->second;
+        // The suffix has no letters, so the numbered name's form is the value's form and the suffix.
+        std::string suffix;
         for (;; ++n) {
-            name = std::string(value) + "(" + office::decimal(n) + ")";
-            if (!taken.count(name) && !numbered.count(name))
+            suffix = "(" + office::decimal(n) + ")";
+            const std::string numbered_form = std::string(form) + suffix;
+            if (!taken.count(numbered_form) && !numbered.count(numbered_form))
                 break;
         }
         ++n;
-        numbered.insert(name);
-        names.push_back(std::move(name));
+        numbered.insert(std::string(form) + suffix);
+        names.push_back(std::string(values[i]) + suffix);
     }
     return names;
 }
@@ -200,26 +219,40 @@ std::string over_inputs_hint(const OutputNaming& naming, const std::vector<std::
 std::string repeated_names_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
                                 const std::vector<std::string>& names, const std::vector<bool>& blank)
 {
-    // The repeated values in the order they first appear, each with its rows.
-    std::vector<std::string_view> order;
-    std::unordered_map<std::string_view, std::vector<std::size_t>> rows;
+    // The repeated values in the order they first appear, each with its rows and its spellings
+    // (more than one where the file system does not tell letter case apart).
+    struct Group {
+        std::vector<std::size_t> rows;
+        std::vector<std::string_view> spellings;
+    };
+    std::vector<std::string> order;
+    std::unordered_map<std::string, Group> groups_of;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i < blank.size() && blank[i])
             continue;
-        std::vector<std::size_t>& at = rows[values[i]];
-        if (at.empty())
-            order.push_back(values[i]);
-        at.push_back(i);
+        std::string form = compared_form(values[i]);
+        Group& group = groups_of[form];
+        if (group.rows.empty())
+            order.push_back(std::move(form));
+        group.rows.push_back(i);
+        if (std::find(group.spellings.begin(), group.spellings.end(), values[i]) == group.spellings.end())
+            group.spellings.push_back(values[i]);
     }
     std::string groups;
-    for (const std::string_view value : order) {
-        const std::vector<std::size_t>& at = rows[value];
+    for (const std::string& form : order) {
+        const Group& group = groups_of[form];
+        const std::vector<std::size_t>& at = group.rows;
         if (at.size() < 2)
             continue;
         if (!groups.empty())
             groups += "；";
-        groups += value.empty() ? std::string("空值") : "“" + std::string(value) + "”";
-        groups += "（第 ";
+        if (group.spellings.front().empty()) {
+            groups += "空值";
+        } else {
+            for (std::size_t j = 0; j < group.spellings.size(); ++j)
+                groups += (j ? "、“" : "“") + std::string(group.spellings[j]) + "”";
+        }
+        groups += group.spellings.size() > 1 ? "（文件名不区分大小写，第 " : "（第 ";
         for (std::size_t j = 0; j < at.size(); ++j)
             groups += (j ? "、" : "") + office::decimal(at[j] + 2);
         groups += " 行）→ ";

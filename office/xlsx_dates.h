@@ -1,9 +1,13 @@
 #pragma once
 // Date serial numbers of a workbook, as the two date systems of the spreadsheet standard count
-// them.
+// them, and how Excel shows them under a date or time format code.
+
+#include "office/xlsx_number_format.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vandrel::office {
 
@@ -38,5 +42,44 @@ double date_to_serial(int year, int month, int day, double seconds_of_day, DateS
 // of day alone ("14:30:00"); nothing when text is no such date or names a day its month does
 // not have. A zone suffix is ignored: the text is the wall time the sheet shows.
 std::optional<double> parse_iso_date(std::string_view text, DateSystem system);
+
+// The code of a built-in date or time format id (one a workbook uses without declaring it), as
+// Excel in Simplified Chinese shows it: [MS-XLS] 2.4.126's zh-CN codes for 27-36 and 50-58, its
+// codes for 15-21 and 45-47, and the zh-CN short date yyyy/m/d for 14 and 22. Empty for an id
+// that is no date or time.
+std::string_view builtin_date_format_code(int id);
+
+// A date or time format code read once, to be applied to every serial of its cells, as Excel in
+// Simplified Chinese shows it: yyyy"年"m"月"d"日", [DBNum1][$-804]yyyy"年"m"月"d"日"
+// (二〇二一年五月一日), aaaa (星期六), 上午/下午h"时"mm"分", [h]:mm:ss and the like. The first
+// section is the one for dates.
+class DateTimeFormat {
+public:
+    explicit DateTimeFormat(std::string_view code);
+    DateTimeFormat(const DateTimeFormat&);
+    DateTimeFormat(DateTimeFormat&&) noexcept;
+    DateTimeFormat& operator=(const DateTimeFormat&);
+    DateTimeFormat& operator=(DateTimeFormat&&) noexcept;
+    ~DateTimeFormat();
+
+    // serial as Excel shows it in the date system: a time of day alone is day 0 (1900/1/0 in
+    // the 1900 system), the 29 February 1900 of that system is shown as Excel shows it. Throws
+    // Failure with the reason only (the caller names the cell) where Excel shows ####: a
+    // negative serial, a year past 9999, a value that is not finite.
+    std::string format(double serial, DateSystem system) const;
+
+    // A piece of the code as it is written out.
+    struct Piece;
+
+private:
+    std::vector<Piece> pieces_;
+    Numerals numerals_ = Numerals::digits;
+    // Month and day names in Chinese ([$-804]), else in English.
+    bool chinese_names_ = false;
+    // An AM/PM marker makes the hours 1-12.
+    bool twelve_hour_ = false;
+    // The digits of a fraction of a second (ss.00), which the time is rounded to.
+    int second_decimals_ = 0;
+};
 
 } // namespace vandrel::office

@@ -160,6 +160,68 @@ std::size_t take_character(std::string_view code, std::size_t at, std::string* o
     return end;
 }
 
+// The numerals of each style, zero first, and its units of ten, a hundred and a thousand.
+struct NumeralSet {
+    std::string_view digit[10];
+    std::string_view unit[3];
+};
+
+const NumeralSet& numeral_set(Numerals numerals)
+{
+    static const NumeralSet sets[] = {
+        {{"〇", "一", "二", "三", "四", "五", "六", "七", "八", "九"}, {"十", "百", "千"}},
+        {{"零", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖"}, {"拾", "佰", "仟"}},
+        {{"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"}, {"十", "百", "千"}},
+    };
+    return sets[numerals == Numerals::dbnum2 ? 1 : numerals == Numerals::dbnum3 ? 2 : 0];
+}
+
+// digits (no leading zero, at most four) with their units; a zero before a later digit is
+// written once.
+void append_thousands(std::string& out, std::string_view digits, const NumeralSet& set)
+{
+    bool zero = false;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const int d = digits[i] - '0';
+        if (d == 0) {
+            zero = true;
+            continue;
+        }
+        if (zero)
+            out += set.digit[0];
+        zero = false;
+        out += set.digit[d];
+        const std::size_t place = digits.size() - 1 - i;
+        if (place > 0)
+            out += set.unit[place - 1];
+    }
+}
+
+// digits without leading zeros and not zero: below 亿 in groups of four under 万, above it the
+// part above 亿 in the same way, so 10^12 is 一万亿.
+void append_number(std::string& out, std::string_view digits, const NumeralSet& set)
+{
+    const std::size_t size = digits.size();
+    const std::size_t split = size > 8 ? 8 : size > 4 ? 4 : 0;
+    if (split == 0) {
+        append_thousands(out, digits, set);
+        return;
+    }
+    std::string_view low = digits.substr(size - split);
+    append_number(out, digits.substr(0, size - split), set);
+    out += split == 8 ? "亿" : "万";
+    const std::size_t first = low.find_first_not_of('0');
+    if (first == std::string_view::npos)
+        return;
+    if (first > 0)
+        out += set.digit[0];
+    low.remove_prefix(first);
+    if (split == 8)
+        append_number(out, low, set);
+    else
+        append_thousands(out, low, set);
+}
+
 // The place of the next c in code outside quoted text and escapes, or npos.
 std::size_t find_unquoted(std::string_view code, char c, std::size_t from = 0)
 {
@@ -211,6 +273,8 @@ struct NumberFormat::Section {
     bool grouping = false;
     bool scientific = false;
     bool fraction = false;
+    // [DBNum1] and the like: the number's digits are written in Chinese numerals.
+    Numerals numerals = Numerals::digits;
 
     bool holds(double value) const
     {
@@ -231,6 +295,13 @@ struct NumberFormat::Section {
     void write(double magnitude, std::string& out) const;
 
 private:
+    // Where a piece of the number stands in the text written: a whole number (the whole digits,
+    // an exponent), digits one by one (the decimals), or General's text.
+    struct Span {
+        enum Kind : unsigned char { number, digits, general } kind;
+        std::size_t begin, end;
+    };
+    void write_digits(double magnitude, std::string& out, std::vector<Span>* spans) const;
     void write_whole(std::string& out, const std::string& digits, const std::string& placeholders, std::size_t index,
                      bool group) const;
     void write_fraction(double magnitude, std::string& out) const;
@@ -285,10 +356,10 @@ std::vector<Token> tokens_of(std::string_view code, NumberFormat::Section& secti
             }
             const std::string_view inside = code.substr(i + 1, close - i - 1);
             i = close + 1;
-            if (!inside.empty() && inside[0] == '$') {
-                // [$¥-804]: the currency symbol, then the locale.
-                literal(inside.substr(1, inside.find('-') == std::string_view::npos ? std::string_view::npos
-                                                                                    : inside.find('-') - 1));
+            if (const Numerals numerals = numerals_tag(inside); numerals != Numerals::digits) {
+                section.numerals = numerals;
+            } else if (!inside.empty() && inside[0] == '$') {
+                literal(currency_tag(inside));
             } else if (!inside.empty() && (inside[0] == '<' || inside[0] == '>' || inside[0] == '=')) {
                 std::size_t at = 1;
                 Op op = inside[0] == '<' ? Op::less : inside[0] == '>' ? Op::greater : Op::equal;
@@ -308,7 +379,7 @@ std::vector<Token> tokens_of(std::string_view code, NumberFormat::Section& secti
                     section.limit = limit;
                 }
             }
-            // Colours, locales, Chinese numerals and the like change nothing in the text.
+            // Colours and the like change nothing in the text.
             continue;
         }
         case '0':
@@ -625,10 +696,53 @@ void NumberFormat::Section::write_fraction(double magnitude, std::string& out) c
 
 void NumberFormat::Section::write(double magnitude, std::string& out) const
 {
+    // Fractions and scientific numbers keep their digits, as in Calc.
     if (fraction) {
         write_fraction(magnitude, out);
         return;
     }
+    if (numerals == Numerals::digits || scientific) {
+        write_digits(magnitude, out, nullptr);
+        return;
+    }
+    std::string plain;
+    std::vector<Span> spans;
+    write_digits(magnitude, plain, &spans);
+    // Grouping commas and the room of ? have no place among numerals with units.
+    const auto number = [&](std::string_view text) {
+        std::string digits;
+        for (const char c : text)
+            if (c >= '0' && c <= '9')
+                digits += c;
+        out += chinese_number(digits, numerals);
+    };
+    std::size_t at = 0;
+    for (const Span& span : spans) {
+        out.append(plain, at, span.begin - at);
+        const std::string_view text = std::string_view(plain).substr(span.begin, span.end - span.begin);
+        if (span.kind == Span::number) {
+            number(text);
+        } else if (span.kind == Span::digits) {
+            out += chinese_digits(text, numerals);
+        } else {
+            // 123.45 or 1.23457E+11: the whole part, the decimals, the exponent.
+            const std::size_t point = text.find('.');
+            const std::size_t e = text.find('E');
+            number(text.substr(0, std::min(point, e)));
+            if (point != std::string_view::npos)
+                out.append(1, '.').append(chinese_digits(text.substr(point + 1, e == std::string_view::npos ? e : e - point - 1), numerals));
+            if (e != std::string_view::npos) {
+                out.append(text.substr(e, 2));
+                number(text.substr(e + 2));
+            }
+        }
+        at = span.end;
+    }
+    out.append(plain, at);
+}
+
+void NumberFormat::Section::write_digits(double magnitude, std::string& out, std::vector<Span>* spans) const
+{
     Digits d = digits_of(magnitude);
     if (d.count > 0)
         d.point += scale;
@@ -666,26 +780,41 @@ void NumberFormat::Section::write(double magnitude, std::string& out) const
         return text == "0" ? std::string() : text;
     }();
 
+    // Neighbouring pieces of one kind make one span.
+    const auto mark = [&](Span::Kind kind, std::size_t begin) {
+        if (!spans || begin == out.size())
+            return;
+        if (!spans->empty() && spans->back().kind == kind && spans->back().end == begin)
+            spans->back().end = out.size();
+        else
+            spans->push_back({kind, begin, out.size()});
+    };
     for (const Item& item : items) {
+        const std::size_t begin = out.size();
         switch (item.kind) {
         case Item::point:
             // .000 still shows the whole digits.
-            if (whole.empty())
+            if (whole.empty()) {
                 out += f.whole;
+                mark(Span::number, begin);
+            }
             out += item.text;
             break;
         case Item::literal:
             out += item.text;
             break;
         case Item::digit:
-            if (item.part == Part::whole)
+            if (item.part == Part::whole) {
                 write_whole(out, f.whole, whole, item.index, grouping);
-            else if (item.part == Part::decimals)
+                mark(Span::number, begin);
+            } else if (item.part == Part::decimals) {
                 out += item.index < shown ? std::string(1, f.fraction[item.index])
                        : decimals[item.index] == '?' ? std::string(" ")
                                                      : std::string();
-            else
+                mark(Span::digits, begin);
+            } else {
                 write_whole(out, exponent_digits, exponent, item.index, false);
+            }
             break;
         case Item::exponent:
             out += item.text[0];
@@ -695,12 +824,111 @@ void NumberFormat::Section::write(double magnitude, std::string& out) const
                 out += '+';
             break;
         case Item::general:
-            append_general(out, d);
+            if (spans) {
+                // Numerals are not cut to a cell's width: every digit Excel keeps is written.
+                Fixed all = fixed(d, std::max(0, 15 - d.point));
+                while (!all.fraction.empty() && all.fraction.back() == '0')
+                    all.fraction.pop_back();
+                out += all.whole.empty() ? "0" : all.whole;
+                if (!all.fraction.empty())
+                    out.append(1, '.').append(all.fraction);
+            } else {
+                append_general(out, d);
+            }
+            mark(Span::general, begin);
             break;
         default:
             out += item.text;
             break;
         }
+    }
+}
+
+Numerals numerals_tag(std::string_view inside)
+{
+    if (inside.size() == 6 && starts_with_nocase(inside, 0, "dbnum") && inside[5] >= '1' && inside[5] <= '3')
+        return static_cast<Numerals>(inside[5] - '0');
+    // A locale id with its numerals in the top byte, as Calc saves [DBNum1]-[DBNum3] of a Chinese
+    // locale: [$-1E000804], [$-1F000804], [$-20000804].
+    const std::size_t dash = inside.find('-');
+    if (inside.empty() || inside[0] != '$' || dash == std::string_view::npos || inside.size() - dash != 9)
+        return Numerals::digits;
+    const int high = hex_digit(inside[dash + 1]) * 16 + hex_digit(inside[dash + 2]);
+    if (!chinese_locale_tag(inside) || high < 0x1E || high > 0x20)
+        return Numerals::digits;
+    return static_cast<Numerals>(high - 0x1E + 1);
+}
+
+std::string_view currency_tag(std::string_view inside)
+{
+    if (inside.empty() || inside[0] != '$')
+        return {};
+    inside.remove_prefix(1);
+    return inside.substr(0, inside.find('-'));
+}
+
+bool chinese_locale_tag(std::string_view inside)
+{
+    if (inside.empty() || inside[0] != '$')
+        return false;
+    const std::size_t dash = inside.find('-');
+    if (dash == std::string_view::npos)
+        return false;
+    const std::string_view locale = inside.substr(dash + 1);
+    if (starts_with_nocase(locale, 0, "zh"))
+        return true;
+    // A Windows locale id, perhaps with a calendar and numerals above it: its lowest byte 04
+    // is Chinese (804 zh-CN, 404 zh-TW, C04 zh-HK, 1004 zh-SG, 1404 zh-MO).
+    if (locale.size() < 3 || locale.size() > 8)
+        return false;
+    for (const char c : locale)
+        if (hex_digit(c) < 0)
+            return false;
+    return locale.substr(locale.size() - 2) == "04";
+}
+
+std::string chinese_number(std::string_view digits, Numerals numerals)
+{
+    if (numerals == Numerals::digits)
+        return std::string(digits);
+    const std::size_t first = digits.find_first_not_of('0');
+    const NumeralSet& set = numeral_set(numerals);
+    if (first == std::string_view::npos)
+        return digits.empty() ? std::string() : std::string(set.digit[0]);
+    std::string out;
+    digits.remove_prefix(first);
+    append_number(out, digits, set);
+    // Ten to nineteen lead with 十, not 一十 (壹拾 keeps its 壹).
+    const std::string_view one_ten = numerals == Numerals::dbnum1 ? "一十" : "１十";
+    if (numerals != Numerals::dbnum2 && std::string_view(out).starts_with(one_ten))
+        out.erase(0, one_ten.size() - std::string_view("十").size());
+    return out;
+}
+
+std::string chinese_digits(std::string_view text, Numerals numerals)
+{
+    if (numerals == Numerals::digits)
+        return std::string(text);
+    const NumeralSet& set = numeral_set(numerals);
+    std::string out;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            out += set.digit[c - '0'];
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::vector<std::string_view> code_sections(std::string_view code)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = find_unquoted(code, ';', at);
+        parts.push_back(code.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos || parts.size() == 4)
+            return parts;
+        at = end + 1;
     }
 }
 
@@ -754,14 +982,7 @@ NumberFormat::NumberFormat(std::string_view code)
 {
     if (code.empty() || code.size() > max_code_size || (code.size() == 7 && starts_with_nocase(code, 0, "general")))
         return;
-    std::vector<std::string_view> parts;
-    for (std::size_t at = 0;;) {
-        const std::size_t end = find_unquoted(code, ';', at);
-        parts.push_back(code.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-        if (end == std::string_view::npos || parts.size() == 4)
-            break;
-        at = end + 1;
-    }
+    std::vector<std::string_view> parts = code_sections(code);
     // The last of fewer than four sections is for text when it holds @; the fourth always is.
     if (parts.size() == 4 || find_unquoted(parts.back(), '@') != std::string_view::npos)
         parts.pop_back();

@@ -17,6 +17,31 @@ std::string_view builtin_format_code(int id);
 // Excel, it takes 15 significant digits of value. value must be finite.
 std::string general_number_text(double value);
 
+// The numerals a format code asks for with [DBNum1], [DBNum2] or [DBNum3] (Excel's
+// Chinese numerals), or the digits 0-9.
+enum class Numerals : unsigned char { digits, dbnum1, dbnum2, dbnum3 };
+
+// The numerals of a bracketed part of a format code (what stands between [ and ]): [DBNum2]
+// gives dbnum2, anything else digits.
+Numerals numerals_tag(std::string_view inside);
+// What a bracketed [$…] part writes: the currency symbol before its locale ("¥" of [$¥-804],
+// "USD" of [$USD]); nothing for a pure locale tag such as [$-804] or [$-zh-CN].
+std::string_view currency_tag(std::string_view inside);
+// Whether a bracketed [$…] part names a Chinese locale: [$-804], [$-404], [$-zh-CN] and the like.
+bool chinese_locale_tag(std::string_view inside);
+
+// A whole number given in decimal digits, as Excel writes it in numerals: 12345 is
+// 一万二千三百四十五, 壹万贰仟叁佰肆拾伍 or １万２千３百４十５; 10005 is 一万〇五 (壹万零伍);
+// 12 is 十二 (壹拾贰); past 亿 the units repeat (一万亿). Leading zeros are dropped; no digits
+// at all give nothing. Under digits, the digits unchanged.
+std::string chinese_number(std::string_view digits, Numerals numerals);
+// text with each digit 0-9 written as one numeral, as Excel writes years and decimals: 2021 is
+// 二〇二一 (贰零贰壹, ２０２１).
+std::string chinese_digits(std::string_view text, Numerals numerals);
+
+// The ;-separated sections of a code, at most four, quoted text and escapes kept whole.
+std::vector<std::string_view> code_sections(std::string_view code);
+
 // A format code read once, to be applied to every number of its cells.
 class NumberFormat {
 public:
@@ -32,7 +57,8 @@ public:
     NumberFormat& operator=(NumberFormat&&) noexcept;
     ~NumberFormat();
 
-    // value as Excel shows it in a cell wide enough for it. value must be finite.
+    // value as Excel in Simplified Chinese shows it in a cell wide enough for it. value must be
+    // finite.
     std::string format(double value) const;
 
     // One ;-separated section of the code that numbers are shown in.

@@ -201,6 +201,23 @@ private:
         return value;
     }
 
+    // The cell style a number names. The style decides whether the number is a date, so one
+    // the workbook does not have leaves the value undecidable.
+    std::size_t style_index(std::string_view style, std::size_t row, std::size_t column) const
+    {
+        std::size_t index = 0;
+        if (style.empty())
+            return index;
+        const auto result = std::from_chars(style.data(), style.data() + style.size(), index);
+        if (result.ec != std::errc() || result.ptr != style.data() + style.size())
+            fail_cell(row, column, " 的格式编号“" + std::string(style) + "”无效，文件可能已损坏");
+        if (!styles_.defines(index))
+            fail_cell(row, column, " 使用的单元格格式（第 " + decimal(index) + " 种）在工作簿的样式表中不存在（共 " +
+                                       decimal(styles_.size()) +
+                                       " 种），无法判断它是日期还是数字，文件可能已损坏；请用 Excel 打开后另存再试");
+        return index;
+    }
+
     void read_cell(pugi::xml_node node, std::string_view type, std::string_view style, std::size_t row,
                    std::size_t column)
     {
@@ -237,21 +254,10 @@ private:
             text = decode_escapes(value_text);
         } else if (type.empty() || type == "n") {
             entry.number = number_value(row, column, value_text);
-            // The style decides whether the number is a date, so one the workbook does not
-            // have leaves the value undecidable.
-            std::size_t index = 0;
-            if (!style.empty()) {
-                const auto result = std::from_chars(style.data(), style.data() + style.size(), index);
-                if (result.ec != std::errc() || result.ptr != style.data() + style.size())
-                    fail_cell(row, column, " 的格式编号“" + std::string(style) + "”无效，文件可能已损坏");
-                if (!styles_.defines(index))
-                    fail_cell(row, column, " 使用的单元格格式（第 " + decimal(index) + " 种）在工作簿的样式表中不存在（共 " +
-                                               decimal(styles_.size()) +
-                                               " 种），无法判断它是日期还是数字，文件可能已损坏；请用 Excel 打开后另存再试");
-            }
+            const std::size_t index = style_index(style, row, column);
             entry.type = styles_.is_date(index) ? CellType::date : CellType::number;
-            if (entry.type == CellType::number)
-                entry.text_begin = static_cast<std::uint32_t>(styles_.format_of(index));
+            entry.text_begin = static_cast<std::uint32_t>(entry.type == CellType::number ? styles_.format_of(index)
+                                                                                          : styles_.date_code_of(index));
         } else if (type == "b") {
             const std::string_view value = trimmed(value_text);
             entry.type = CellType::boolean;
@@ -275,6 +281,11 @@ private:
                 fail_cell(row, column, " 的日期“" + std::string(value) + "”无法识别，文件可能已损坏");
             entry.number = *serial;
             entry.type = CellType::date;
+            // Only a style that is a date gives the code; a broken one is no reason to refuse
+            // a date the cell spells out.
+            std::size_t index = 0;
+            std::from_chars(style.data(), style.data() + style.size(), index);
+            entry.text_begin = static_cast<std::uint32_t>(styles_.date_code_of(index));
         } else {
             fail_cell(row, column, " 的类型“" + std::string(type) + "”无法识别，文件可能已损坏");
         }
@@ -310,7 +321,7 @@ private:
 
 Sheet::Sheet(const ZipReader& package, std::string sheet_name, const std::string& part_name,
              std::shared_ptr<const SharedStrings> strings, const Styles& styles, DateSystem date_system)
-    : name_(std::move(sheet_name)), strings_(std::move(strings)), format_codes_(styles.format_codes())
+    : name_(std::move(sheet_name)), strings_(std::move(strings)), format_codes_(styles.format_codes()), date_codes_(styles.date_codes())
 {
     // A cell with a value takes at least 15 bytes of the part ("<c><v>1</v></c>"): room for
     // every entry at once. Pages that are never written cost nothing. The size an entry declares
@@ -348,7 +359,7 @@ Cell Sheet::cell(std::size_t row, std::size_t column) const
 
     out.type = found->type;
     out.number = found->number;
-    if (found->type == CellType::number)
+    if (found->type == CellType::number || found->type == CellType::date)
         out.format = found->text_begin;
     else if (found->shared)
         out.text = strings_->at(static_cast<std::size_t>(found->number));

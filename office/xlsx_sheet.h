@@ -35,7 +35,8 @@ struct Cell {
     // code in the binary format's numbering (0 #NULL!, 7 #DIV/0!, 15 #VALUE!, 23 #REF!,
     // 29 #NAME?, 36 #NUM!, 42 #N/A, 43 #GETTING_DATA).
     double number = 0;
-    // A number's format code: its place in the sheet's format_codes().
+    // A number's format code: its place in the sheet's format_codes(); a date's: its place in
+    // date_codes().
     std::size_t format = 0;
 };
 
@@ -58,10 +59,12 @@ public:
     Cell cell(std::size_t row, std::size_t column) const;
     // The number format codes of the workbook's cell styles, each once (Styles::format_codes).
     const std::vector<std::string>& format_codes() const { return format_codes_; }
+    // The date and time format codes of the workbook's date styles (Styles::date_codes).
+    const std::vector<std::string>& date_codes() const { return date_codes_; }
 
 private:
     // A cell with a value, decoded: a shared string keeps its index in number, any other text
-    // lies in texts_, and a number, which has no text, keeps its format in text_begin.
+    // lies in texts_, and a number or a date, which has no text, keeps its format in text_begin.
     struct Entry {
         double number;
         std::uint32_t row;
@@ -76,6 +79,7 @@ private:
     std::string name_;
     std::shared_ptr<const SharedStrings> strings_;
     std::vector<std::string> format_codes_;
+    std::vector<std::string> date_codes_;
     // Sorted by row and column; row_starts_[r] is row r's first entry.
     std::vector<Entry> entries_;
     std::string texts_;

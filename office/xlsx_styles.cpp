@@ -1,5 +1,6 @@
 #include "office/xlsx_styles.h"
 
+#include "office/xlsx_dates.h"
 #include "office/xlsx_number_format.h"
 #include "office/text.h"
 #include "office/xlsx_package.h"
@@ -42,7 +43,7 @@ bool is_builtin_date_format(int id)
     return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
 }
 
-bool is_date_format_code(std::string_view code)
+bool is_date_format_code(std::string_view code, bool chinese_codes)
 {
     for (std::size_t i = 0; i < code.size(); ++i) {
         const char c = code[i];
@@ -80,10 +81,13 @@ bool is_date_format_code(std::string_view code)
         case 's':
             return true;
         case 'a':
-            if (starts_with_nocase(code, i, "am/pm") || starts_with_nocase(code, i, "a/p"))
+            if (starts_with_nocase(code, i, "am/pm") || starts_with_nocase(code, i, "a/p") ||
+                (chinese_codes && starts_with_nocase(code, i, "aaa")))
                 return true;
             break;
         default:
+            if (chinese_codes && code.substr(i).starts_with("上午/下午"))
+                return true;
             break;
         }
     }
@@ -101,12 +105,14 @@ Styles::Styles(pugi::xml_node style_sheet)
 
     // Keyed by the part's own text or the built-in codes, which outlive the loop.
     std::unordered_map<std::string_view, std::uint32_t> places{{"General", 0}};
+    std::unordered_map<std::string_view, std::uint32_t> date_places{{"", 0}};
     for (pugi::xml_node xf : child_element(style_sheet, "cellXfs").children()) {
         if (!is_element(xf, "xf"))
             continue;
         const int id = number_attribute(xf, "numFmtId");
         const auto found = declared.find(id);
-        date_styles_.push_back(found != declared.end() ? is_date_format_code(found->second) : is_builtin_date_format(id));
+        const bool date = found != declared.end() ? is_date_format_code(found->second) : is_builtin_date_format(id);
+        date_styles_.push_back(date);
         std::string_view code = found != declared.end() ? found->second : builtin_format_code(id);
         if (code.empty())
             code = "General";
@@ -114,6 +120,14 @@ Styles::Styles(pugi::xml_node style_sheet)
         if (added)
             format_codes_.emplace_back(code);
         formats_.push_back(place->second);
+
+        const std::string_view date_code =
+            !date ? std::string_view() : found != declared.end() ? found->second : builtin_date_format_code(id);
+        const auto [date_place, date_added] =
+            date_places.try_emplace(date_code, static_cast<std::uint32_t>(date_codes_.size()));
+        if (date_added)
+            date_codes_.emplace_back(date_code);
+        date_formats_.push_back(date_place->second);
     }
 }
 

@@ -18,8 +18,9 @@ bool is_builtin_date_format(int id);
 
 // Whether a format code is a date or time pattern: it holds y, m, d, h or s, AM/PM, A/P or an
 // elapsed-time section such as [h] outside quoted text, escaped characters and other bracketed
-// sections, so 0.00"d" and [Red]0.00 are numbers.
-bool is_date_format_code(std::string_view code);
+// sections, so 0.00"d" and [Red]0.00 are numbers. With chinese_codes, the codes only Excel in
+// Chinese reads as dates count too: a weekday (aaa, aaaa) and 上午/下午.
+bool is_date_format_code(std::string_view code, bool chinese_codes = false);
 
 class Styles {
 public:
@@ -48,8 +49,21 @@ public:
         return style_index < formats_.size() ? formats_[style_index] : 0;
     }
 
+    // The distinct date and time format codes of the date styles, "" first for a date cell
+    // whose style gives none (an ISO date in a General cell); a built-in id stands for its code
+    // (builtin_date_format_code).
+    const std::vector<std::string>& date_codes() const { return date_codes_; }
+    // The place in date_codes() of the code of the cell style with this index; 0 for a style
+    // that is no date.
+    std::size_t date_code_of(std::size_t style_index) const
+    {
+        return style_index < date_formats_.size() ? date_formats_[style_index] : 0;
+    }
+
 private:
     std::vector<bool> date_styles_;
+    std::vector<std::string> date_codes_{""};
+    std::vector<std::uint32_t> date_formats_;
     std::vector<std::string> format_codes_{"General"};
     std::vector<std::uint32_t> formats_;
 };

@@ -80,7 +80,7 @@ ZipReader::ZipReader(const std::string& path) : path_(path)
     if (is_special_file(path))
         throw Failure("文件无法读取：" + path + "（不是普通文件）");
     int code = 0;
-    archive_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    archive_ = zip_open(system_path_text(path).c_str(), ZIP_RDONLY, &code);
     if (!archive_) {
         switch (code) {
         case ZIP_ER_NOENT:

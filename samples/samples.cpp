@@ -151,7 +151,7 @@ void make_excel(Log&, const std::string& folder)
     const std::string path = sample_workbook_path(folder);
     make_folder(folder);
     office::AtomicFile file(office::u8path(path));
-    const std::string temp_text = office::path_text(file.temp_path());
+    const std::string temp_text = office::system_path_text(office::path_text(file.temp_path()));
 
     lxw_workbook* workbook = workbook_new(temp_text.c_str());
     if (!workbook)

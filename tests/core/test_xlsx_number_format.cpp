@@ -1,6 +1,8 @@
 // Number format codes applied to numbers, as Excel shows them.
 
+#include "office/xlsx_dates.h"
 #include "office/xlsx_number_format.h"
+#include "office/xlsx_styles.h"
 #include "office/xlsx_workbook.h"
 #include "test_temp_dir.h"
 
@@ -179,9 +181,92 @@ TEST(XlsxNumberFormat, TextCurrencyAndPadding)
         {"\"TRUE\";\"TRUE\";\"FALSE\"", 0, "FALSE"},
         // A code with no digits still shows the sign of a negative (Calc leaves it out).
         {"\"x\"", -5, "-x"},
-        // Chinese numerals ([DBNum1] 十二) are left out: the digits show, as in Calc.
-        {"[DBNum1]General", 12, "12"},
+        // A pure locale tag writes nothing, a currency before its locale is written.
+        {"[$-zh-CN]0.0", 12, "12.0"},
+        {"[$-804]#,##0", 12345, "12,345"},
+        {"[$¥-zh-CN]0", 5, "¥5"},
+        {"[$-x-sysdate]0", 5, "5"},
     });
+}
+
+// Excel's Chinese numerals. Calc shows the same where it has a Chinese locale tag, but for the
+// differences named: Calc leaves the digits without a tag (Excel in Chinese does not), writes 一十
+// for 十 at the head of a number, 兆 for 万亿, "．" or "点" for the point, 负 or "－" for some
+// minus signs, and [DBNum3] as full-width digits without units.
+TEST(XlsxNumberFormat, ChineseNumerals)
+{
+    expect_cases({
+        {"[DBNum1]General", 12345, "一万二千三百四十五"},
+        {"[DBNum1][$-804]General", 12000, "一万二千"},
+        {"[DBNum1][$-804]General", 10005, "一万〇五"},
+        {"[DBNum1][$-804]General", 1010, "一千〇一十"},
+        {"[DBNum1][$-804]General", 100500, "十万〇五百"},
+        {"[DBNum1][$-804]General", 10, "十"},
+        {"[DBNum1][$-804]General", 15, "十五"},
+        {"[DBNum1][$-804]General", 110, "一百一十"},
+        {"[DBNum1][$-804]General", 20, "二十"},
+        {"[DBNum1][$-804]General", 0, "〇"},
+        {"[DBNum1][$-804]General", -5, "-五"},
+        {"[DBNum1][$-804]General", 123.45, "一百二十三.四五"},
+        {"[DBNum1][$-804]General", 100000000, "一亿"},
+        {"[DBNum1][$-804]General", 100010000, "一亿〇一万"},
+        {"[DBNum1][$-804]General", 1e12, "一万亿"},
+        {"[DBNum1][$-804]General", 1000100000000, "一万〇一亿"},
+        {"[DBNum1][$-804]General", 12345678901, "一百二十三亿四千五百六十七万八千九百〇一"},
+        {"[DBNum2][$-804]General", 12345, "壹万贰仟叁佰肆拾伍"},
+        {"[DBNum2][$-804]General", 12000, "壹万贰仟"},
+        {"[DBNum2][$-804]General", 10005, "壹万零伍"},
+        {"[DBNum2][$-804]General", 10, "壹拾"},
+        {"[DBNum2][$-804]General", 100500, "壹拾万零伍佰"},
+        {"[DBNum2][$-804]General", 0, "零"},
+        {"[DBNum2][$-804]General", 0.5, "零.伍"},
+        {"[DBNum2]General", -1234.5, "-壹仟贰佰叁拾肆.伍"},
+        {"[DBNum3][$-804]General", 12345, "１万２千３百４十５"},
+        {"[DBNum3][$-804]General", 15, "十５"},
+        {"[DBNum3][$-804]General", 10005, "１万０５"},
+        // The digits of a code: the whole part with units, the decimals one by one, literal
+        // text and grouping as they are.
+        {"[DBNum1][$-804]0.00", 12345, "一万二千三百四十五.〇〇"},
+        {"[DBNum2][$-804]0.00\"元\"", 12.5, "壹拾贰.伍零元"},
+        {"[DBNum2][$-804]#,##0", 1234567, "壹佰贰拾叁万肆仟伍佰陆拾柒"},
+        {"[DBNum2][$-804]\"人民币\"#,##0.00\"元\"", 3000, "人民币叁仟.零零元"},
+        {"[DBNum1][$-804]000", 7, "七"},
+        {"[DBNum1]#", 0, ""},
+        {"[DBNum1]0;[DBNum2]0", -3, "叁"},
+        {"[DBNum1]0;\"负\"0", -3, "负3"},
+        // Fractions and scientific numbers keep their digits, as in Calc.
+        {"[DBNum1]0.0E+00", 12345, "1.2E+04"},
+        {"[DBNum2]# ?/?", 1.25, "1 1/4"},
+    });
+}
+
+TEST(XlsxNumberFormat, NumeralsAndTags)
+{
+    using vandrel::office::chinese_digits;
+    using vandrel::office::chinese_locale_tag;
+    using vandrel::office::chinese_number;
+    using vandrel::office::currency_tag;
+    using vandrel::office::Numerals;
+    using vandrel::office::numerals_tag;
+    EXPECT_EQ(numerals_tag("DBNum1"), Numerals::dbnum1);
+    EXPECT_EQ(numerals_tag("dbnum3"), Numerals::dbnum3);
+    for (const char* other : {"DBNum4", "DBNum", "Red", "$-804", "NatNum1"})
+        EXPECT_EQ(numerals_tag(other), Numerals::digits) << other;
+    EXPECT_EQ(currency_tag("$¥-804"), "¥");
+    EXPECT_EQ(currency_tag("$-804"), "");
+    EXPECT_EQ(currency_tag("$USD"), "USD");
+    for (const char* chinese : {"$-804", "$-404", "$-C04", "$-1004", "$-zh-CN", "$¥-zh-TW", "$-2010804"})
+        EXPECT_TRUE(chinese_locale_tag(chinese)) << chinese;
+    for (const char* other : {"$-409", "$-411", "$-F800", "$¥", "DBNum1", "$-x-sysdate", "$-en-US"})
+        EXPECT_FALSE(chinese_locale_tag(other)) << other;
+    EXPECT_EQ(chinese_digits("2021-05", Numerals::dbnum1), "二〇二一-〇五");
+    EXPECT_EQ(chinese_digits("2021", Numerals::dbnum2), "贰零贰壹");
+    EXPECT_EQ(chinese_digits("2021", Numerals::digits), "2021");
+    EXPECT_EQ(chinese_number("", Numerals::dbnum1), "");
+    EXPECT_EQ(chinese_number("000", Numerals::dbnum2), "零");
+    EXPECT_EQ(chinese_number("0012", Numerals::dbnum1), "十二");
+    EXPECT_EQ(chinese_number("10000000000000000", Numerals::dbnum1), "一亿亿");
+    EXPECT_EQ(chinese_number("12", Numerals::digits), "12");
 }
 
 TEST(XlsxNumberFormat, SectionsColoursAndConditions)
@@ -467,6 +552,96 @@ TEST(XlsxNumberFormat, AsCalcShowsOpenpyxlsCustomFormats)
 TEST(XlsxNumberFormat, AsCalcShowsItsOwnWorkbook)
 {
     expect_as_calc_shows("calc-types.xlsx");
+}
+
+// calc-chinese-formats.xlsx (tests/data/make_chinese_formats.py) holds one case per row, its
+// code in column A and its value in column B, the codes as Calc saved them. Each row: the text
+// Excel in Chinese shows, and where Calc shows another, Calc's text and why.
+TEST(XlsxNumberFormat, AsCalcShowsTheChineseFormats)
+{
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "soffice (LibreOffice Calc) is not installed; scripts/install-deps installs libreoffice-calc-nogui";
+    struct Row {
+        const char* code;
+        const char* excel;
+        const char* calc = nullptr;
+        const char* why = nullptr;
+    };
+    const char* const head_ten = "Calc writes 一十 at the head of a number, Excel 十";
+    const char* const point = "Calc writes the point as ．or 点, Excel as .";
+    const Row rows[] = {
+        {"[DBNum1][$-804]General", "一万二千三百四十五"},
+        {"[DBNum1][$-804]General", "一万〇五"},
+        {"[DBNum1][$-804]General", "十五", "一十五", head_ten},
+        {"[DBNum1][$-804]General", "〇"},
+        {"[DBNum1][$-804]General", "-五"},
+        {"[DBNum1][$-804]General", "一百二十三.四五", "一百二十三．四五", point},
+        {"[DBNum2][$-804]General", "壹万贰仟叁佰肆拾伍"},
+        {"[DBNum2][$-804]General", "壹万贰仟"},
+        {"[DBNum2][$-804]General", "壹万零伍"},
+        {"[DBNum2][$-804]General", "壹拾万零伍佰"},
+        {"[DBNum2][$-804]General", "壹万亿", "壹兆", "Calc writes 兆 for 万亿"},
+        {"[DBNum2][$-804]0.00\\元", "壹拾贰.伍零元", "壹拾贰点伍零元", point},
+        {"[$-20000804]General", "１万２千３百４十５", "１２３４５", "Calc writes [DBNum3] as full-width digits without units"},
+        // Excel in Chinese writes numerals without a locale tag; Calc saves this one for en-US.
+        {"[$-1000409]General", "12"},
+        {"[$-804]0.00", "3000.00"},
+        {"[$¥-804]#,##0.00", "¥1,234.50"},
+        // Calc does not read [$-zh-CN], a tag Excel writes, and saves the cell as General.
+        {"General", "12"},
+        {"yyyy\\年m\\月d\\日", "2021年5月1日"},
+        {"[$-1E000804]yyyy\\年m\\月d\\日", "二〇二一年五月一日"},
+        {"[$-1E000804]yyyy\\年m\\月d\\日", "二〇二一年十二月二十一日"},
+        {"[$-1E000804]m\\月d\\日", "五月一日"},
+        {"[$-1F000804]yyyy\\年m\\月d\\日", "贰零贰壹年伍月壹日"},
+        {"[$-804]AAAA", "星期六"},
+        {"[$-804]AAA", "六"},
+        {"AAAA", "星期六", "Shabbat", "Calc reads aaaa without a Chinese locale tag otherwise"},
+        {"dddd", "Saturday"},
+        {"mmmm", "May"},
+        {"[$-804]mmmm", "五月"},
+        {"[$-804]dddd", "星期六"},
+        {nullptr, nullptr},
+        {"h:mm\\ AM/PM", "2:05 PM"},
+        {"[$-804]AM/PM\\ h:mm", "下午 2:05"},
+        {"m/d/yy", "5/1/21"},
+        {"yyyy\\-mm\\-dd\\ hh:mm", "2021-05-01 14:05"},
+        {"yyyy/m/d;@", "2021/5/1"},
+        {"[h]:mm:ss", "26:03:04"},
+        {"[mm]:ss", "60:05"},
+        {"mm:ss.0", "03:04.3"},
+        {"h:mm", "12:32"},
+        {"[$-F800]dddd\", \"mmmm\\ dd\", \"yyyy", "2021年5月1日", "Saturday, May 1, 2021",
+         "[$-F800] is the system's long date, 2021年5月1日 in Chinese Windows; Calc reads the code itself"},
+    };
+    vandrel::test::TempDir dir;
+    const std::string workbook = dir.fixture("calc-chinese-formats.xlsx");
+    const Grid calc = calc_shows(dir, workbook);
+    const vandrel::office::Workbook book(workbook);
+    const vandrel::office::Sheet sheet = book.sheet("替换信息");
+    ASSERT_EQ(sheet.rows(), std::size(rows) + 1);
+    ASSERT_GE(calc.size(), sheet.rows());
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const vandrel::office::Cell cell = sheet.cell(i + 1, 1);
+        if (!row.code) {
+            // 上午/下午h"时"mm"分": Calc does not know 上午/下午 and saves the cell as a number
+            // in General (Excel shows 下午2时05分, as DateTimeFormat's own test has it).
+            EXPECT_EQ(cell.type, vandrel::office::CellType::number);
+            continue;
+        }
+        // aaaa is a date only to Excel in Chinese.
+        const bool date = cell.type == vandrel::office::CellType::date ||
+                          vandrel::office::is_date_format_code(sheet.format_codes()[cell.format], true);
+        const std::string& code = cell.type == vandrel::office::CellType::date ? sheet.date_codes()[cell.format]
+                                                                                : sheet.format_codes()[cell.format];
+        EXPECT_EQ(code, row.code) << "row " << i + 2;
+        const std::string ours = date ? vandrel::office::DateTimeFormat(code).format(cell.number, book.date_system())
+                                      : NumberFormat(code).format(cell.number);
+        EXPECT_EQ(ours, row.excel) << "row " << i + 2 << ", code " << code;
+        EXPECT_EQ(calc[i + 1][1], row.calc ? row.calc : row.excel)
+            << "row " << i + 2 << ", code " << code << (row.why ? std::string(", named: ") + row.why : std::string());
+    }
 }
 
 } // namespace

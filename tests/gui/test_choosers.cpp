@@ -1,11 +1,16 @@
 // "选择 Word文件" and "选择Excel文件" with scripted dialog answers: the three outcomes, the loop
-// on a wrong type or a lock file and the title that says why, the exact suffix test, and the
-// folder each dialog opens in.
+// on a wrong type or a lock file and the title that says why, the exact suffix test, the
+// folder each dialog opens in, and a refusal and the samples on command threads of their own.
+// Also built for Windows and run under Wine.
 #include "app/action.h"
 #include "app/choosers.h"
+#include "batch/run_command.h"
+#include "samples/samples.h"
 #include "test_app.h"
 
+#include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -164,6 +169,32 @@ private slots:
         QCOMPARE(app.action->gui->word_change_window->text(), QStringLiteral("C:/报告/工资表.docx"));
         QVERIFY(logged(app).endsWith(QStringLiteral("#不是WORD文件,请重新选择\n").repeated(3) +
                                     QStringLiteral("#未选择Word文件\n")));
+    }
+
+    // A refused answer, a cancel, then the samples, each command on a thread of its own as the
+    // button and the menu entry start them: the sequence that once broke the heap on Windows,
+    // where it did so now and then, hence twenty rounds.
+    void refusalCancelThenSamplesOnCommandThreads()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string folder = dir.path().toStdString();
+        App app;
+        vandrel::GUI& gui = app.gui();
+        const QString samples = QStringLiteral("#") + dir.path() +
+                                QStringLiteral("//示例word模板.docx\n#已完成示例word模板，在本程序的根目录下\n"
+                                               "#已完成示例excel替换信息表，在本程序的根目录下\n");
+        const QString round = QStringLiteral("#不是WORD文件,请重新选择\n#未选择Word文件\n") + samples;
+        for (int i = 0; i < 20; ++i) {
+            FileChooser::setNextAnswers({"C:/up/REPORT.DOCX", ""});
+            gui.b2->click();
+            QTRY_VERIFY(logged(app).endsWith(QStringLiteral("#未选择Word文件\n")));
+            Action::thread_gui([&] { vandrel::run_command(app.ui(), [&] { vandrel::make_muban(app.ui(), folder); }); });
+            QTRY_VERIFY(logged(app).endsWith(samples));
+        }
+        QCOMPARE(logged(app), round.repeated(20));
+        QCOMPARE(FileChooser::askedTitles(), (QStringList{first_title, wrong_word_title}));
+        QVERIFY(QFileInfo(dir.path() + QStringLiteral("/示例excel替换信息表.xlsx")).size() > 0);
     }
 };
 
