@@ -37,33 +37,8 @@ enum Place : std::size_t {
 constexpr std::array<std::string_view, place_count> place_names = {
     "超链接", "内容控件", "域", "修订标记", "其他特殊标记", "文本框", "嵌套表格", "页眉", "页脚", "脚注", "尾注", "批注"};
 
-// The WordprocessingML element names of one part, by the prefix its root element carries.
-struct Names {
-    std::string prefix;
-
-    explicit Names(pugi::xml_node root)
-    {
-        const std::string_view name = root.name();
-        const std::size_t colon = name.find(':');
-        if (colon != std::string_view::npos)
-            prefix = std::string(name.substr(0, colon + 1));
-    }
-    // The local name of a WordprocessingML element, empty for anything else.
-    std::string_view local(pugi::xml_node node) const
-    {
-        if (node.type() != pugi::node_element)
-            return {};
-        const std::string_view name = node.name();
-        return name.starts_with(prefix) ? name.substr(prefix.size()) : std::string_view();
-    }
-    bool is(pugi::xml_node node, std::string_view local_name) const
-    {
-        return !local_name.empty() && local(node) == local_name;
-    }
-};
-
 // What a text element of a run gives: w:t its characters, w:tab a tab, w:br and w:cr a line feed.
-bool text_of(const Names& w, pugi::xml_node node, std::string& out)
+bool text_of(const WordElements& w, pugi::xml_node node, std::string& out)
 {
     const std::string_view name = w.local(node);
     if (name.empty() || !w.is(node.parent(), "r"))
@@ -85,7 +60,7 @@ bool text_of(const Names& w, pugi::xml_node node, std::string& out)
     return false;
 }
 
-pugi::xml_node paragraph_of(const Names& w, pugi::xml_node node)
+pugi::xml_node paragraph_of(const WordElements& w, pugi::xml_node node)
 {
     while (node && !w.is(node, "p"))
         node = node.parent();
@@ -124,14 +99,14 @@ struct Texts {
 // Every text of the runs under root, grouped by paragraph; place(text element) says where
 // each one stands.
 template <typename PlaceOf>
-Texts gather(const Names& w, pugi::xml_node root, const PlaceOf& place)
+Texts gather(const WordElements& w, pugi::xml_node root, const PlaceOf& place)
 {
     struct Walker : pugi::xml_tree_walker {
-        const Names& w;
+        const WordElements& w;
         const PlaceOf& place;
         Texts texts;
         std::string text;
-        Walker(const Names& names, const PlaceOf& place_of) : w(names), place(place_of) {}
+        Walker(const WordElements& names, const PlaceOf& place_of) : w(names), place(place_of) {}
         bool for_each(pugi::xml_node& node) override
         {
             text.clear();
@@ -146,7 +121,7 @@ Texts gather(const Names& w, pugi::xml_node root, const PlaceOf& place)
 
 // Where a text element of the main part stands, when substitution reads only the body: nothing
 // in a run of a body paragraph or of a paragraph of a top-level table's cell, else the place.
-std::optional<Place> main_place(const Names& w, pugi::xml_node body, pugi::xml_node text)
+std::optional<Place> main_place(const WordElements& w, pugi::xml_node body, pugi::xml_node text)
 {
     const pugi::xml_node run = text.parent();
     bool in_box = false;
@@ -187,7 +162,7 @@ std::optional<Place> main_place(const Names& w, pugi::xml_node body, pugi::xml_n
 
 // Where a text element stands that the walk does not read, with every option on: the first
 // field or tracked change above it, else other markup.
-Place unread_place(const Names& w, pugi::xml_node root, pugi::xml_node text)
+Place unread_place(const WordElements& w, pugi::xml_node root, pugi::xml_node text)
 {
     for (pugi::xml_node a = text.parent(); a && a != root; a = a.parent()) {
         const std::string_view name = w.local(a);
@@ -348,7 +323,7 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
             ++k;
         }
     };
-    const auto place_in = [&](const Names& w, pugi::xml_node root, std::optional<Place> part_place) {
+    const auto place_in = [&](const WordElements& w, pugi::xml_node root, std::optional<Place> part_place) {
         return [&, w, root, part_place](pugi::xml_node text) -> Texts::Where {
             const pugi::xml_node run = text.parent();
             if (read.count(run))
@@ -360,7 +335,7 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
         };
     };
     const pugi::xml_node body = copy.body();
-    const Names w(body);
+    const WordElements w{office::name_prefix(body)};
     look_in(gather(w, body, place_in(w, body, std::nullopt)));
     // A key may stand across the paragraphs of a cell, whose text joins them.
     for (const TextPlaces::Unit& unit : places.units) {
@@ -375,7 +350,7 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
         const pugi::xml_node root = copy.part_root(part.name);
         if (!root)
             continue;
-        const Names part_names(root);
+        const WordElements part_names{office::name_prefix(root)};
         look_in(gather(part_names, root, place_in(part_names, root, place_of_part(part.kind))));
     }
 

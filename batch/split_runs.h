@@ -8,6 +8,7 @@
 // reference or a page break ends a group.
 
 #include "office/docx_document.h"
+#include "office/xml_names.h"
 
 #include <pugixml.hpp>
 
@@ -17,22 +18,7 @@
 
 namespace vandrel {
 
-// The WordprocessingML elements of one tree, by the prefix that tree binds.
-struct WordElements {
-    // With its colon ("w:"), or "" for the default namespace.
-    std::string_view prefix;
-
-    // The local name of a WordprocessingML element, empty for anything else.
-    std::string_view local(pugi::xml_node node) const
-    {
-        if (node.type() != pugi::node_element)
-            return {};
-        const std::string_view name = node.name();
-        return name.starts_with(prefix) ? name.substr(prefix.size()) : std::string_view();
-    }
-    // Whether node is the WordprocessingML element local_name.
-    bool is(pugi::xml_node node, std::string_view local_name) const { return local(node) == local_name; }
-};
+using office::WordElements;
 
 // Why the runs first to last of one container are not one run of text.
 enum class RunSplit {

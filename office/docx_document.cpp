@@ -3,9 +3,12 @@
 #include "office/atomic_file.h"
 #include "office/failure.h"
 #include "office/opc_relationships.h"
+#include "office/package.h"
+#include "office/xml_part.h"
 #include "office/platform.h"
 #include "office/text.h"
 #include "office/xml_errors.h"
+#include "office/xml_names.h"
 #include "office/zip_reader.h"
 #include "office/zip_writer.h"
 
@@ -27,92 +30,51 @@ namespace {
 constexpr std::string_view usual_main_part = "word/document.xml";
 constexpr std::string_view usual_styles_part = "word/styles.xml";
 constexpr std::string_view workbook_part = "xl/workbook.xml";
-constexpr const char* transitional_ns = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr const char* strict_ns = "http://purl.oclc.org/ooxml/wordprocessingml/main";
-
-// Whitespace-only text (a w:t holding one space), the declaration with its standalone flag,
-// comments, processing instructions and the doctype are all kept, so that what is saved
-// differs from what was read only where the text was changed.
-constexpr unsigned parse_options = pugi::parse_full | pugi::parse_ws_pcdata;
-
-// Deeper element nesting is refused when the document is opened.
-constexpr std::size_t max_nesting = 2000;
 
 // Grid positions beyond this are malformed input; they are not given entries.
 constexpr std::size_t max_grid_columns = 4096;
 
 } // namespace
 
-struct WordNames {
-    explicit WordNames(const std::string& bound)
-        : prefix(bound), body(bound + "body"), p(bound + "p"), pPr(bound + "pPr"), r(bound + "r"), t(bound + "t"),
-          tab(bound + "tab"), br(bound + "br"), cr(bound + "cr"), rPr(bound + "rPr"),
-          tbl(bound + "tbl"), tblPr(bound + "tblPr"), tblW(bound + "tblW"),
-          tblStyle(bound + "tblStyle"), tblGrid(bound + "tblGrid"), gridCol(bound + "gridCol"),
-          tr(bound + "tr"), trPr(bound + "trPr"), gridBefore(bound + "gridBefore"),
-          tc(bound + "tc"), tcPr(bound + "tcPr"), tcW(bound + "tcW"),
-          gridSpan(bound + "gridSpan"), vMerge(bound + "vMerge"), sectPr(bound + "sectPr"),
-          style(bound + "style"), name(bound + "name"), styleId(bound + "styleId"),
-          val(bound + "val"), w(bound + "w"), type(bound + "type")
+struct DocxPackage {
+    explicit DocxPackage(const std::string& path) : package(path) {}
+    DocxPackage(std::vector<std::pair<std::string, std::string>> parts, std::time_t mtime)
+        : package(std::move(parts), mtime)
     {
     }
 
-    std::string prefix;
-    std::string body, p, pPr, r, t, tab, br, cr, rPr, tbl, tblPr, tblW, tblStyle, tblGrid, gridCol, tr,
-        trPr, gridBefore, tc, tcPr, tcW, gridSpan, vMerge, sectPr, style, name, styleId;
-    // Attribute names.
-    std::string val, w, type;
-};
-
-struct DocxPackage {
-    std::string path;
-    // The open package the document came from, or null for parts in memory.
-    std::unique_ptr<ZipReader> zip;
+    Package package;
     // The main part's name, and its place among the open package's entries.
     std::string main_part;
     long long main_index = -1;
     std::time_t main_mtime = 0;
-    std::vector<std::pair<std::string, std::string>> parts;
     // Every entry of the open package as it is stored, read once, so that a save copies them
     // from memory (on any thread) instead of from the file; the main part's place stays empty.
     std::vector<ZipEntry> stored;
 
-    bool has(std::string_view name) const
-    {
-        if (zip)
-            return zip->has(name);
-        return std::any_of(parts.begin(), parts.end(), [&](const auto& part) { return part.first == name; });
-    }
+    // The main part's relationships; none when they cannot be read.
+    Relationships main_relationships() const { return readable_relationships(main_part); }
 
-    std::string read(std::string_view name) const
+    // source_part's relationships; none when they cannot be read: Word's own names serve then,
+    // as they do for every package that Word wrote.
+    Relationships readable_relationships(const std::string& source_part) const
     {
-        if (zip)
-            return zip->read(name);
-        for (const auto& [part, bytes] : parts)
-            if (part == name)
-                return bytes;
-        throw Failure("文档缺少部件 " + std::string(name));
+        try {
+            Relationships relationships = Relationships::read(package, source_part);
+            if (relationships.parsed())
+                return relationships;
+        } catch (const Failure&) {
+        }
+        return {};
     }
 
     // The part that source_part's relationship of that kind leads to, when the package holds
-    // it; otherwise fallback. Relationships that cannot be read lead nowhere: Word's own names
-    // serve then, as they do for every package that Word wrote.
+    // it; otherwise fallback.
     std::string related_part(const std::string& source_part, std::string_view kind, std::string_view fallback) const
     {
-        const std::string rels = relationships_part(source_part);
-        if (!has(rels))
-            return std::string(fallback);
-        pugi::xml_document xml;
-        try {
-            const std::string bytes = zip ? zip->read_tree_part(rels) : read(rels);
-            if (!xml.load_buffer(bytes.data(), bytes.size()))
-                return std::string(fallback);
-        } catch (const Failure&) {
-            return std::string(fallback);
-        }
-        const std::vector<Relationship> relationships = relationships_in(xml.document_element(), source_part);
-        const Relationship* related = find_relationship(relationships, kind);
-        return related && has(related->target) ? related->target : std::string(fallback);
+        const Relationships relationships = readable_relationships(source_part);
+        const Relationship* related = relationships.find(kind);
+        return related && package.has(related->target) ? related->target : std::string(fallback);
     }
 
     // The target of the package's officeDocument relationship, or word/document.xml when the
@@ -145,26 +107,6 @@ pugi::xml_node child(pugi::xml_node parent, const std::string& name)
         if (is(c, name))
             return c;
     return {};
-}
-
-// The prefix (with its colon) that root binds to the WordprocessingML namespace, "" when it is
-// the default namespace; false when root does not declare it.
-bool bound_prefix(pugi::xml_node root, std::string& prefix)
-{
-    for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
-        const std::string_view name = a.name();
-        if (std::strcmp(a.value(), transitional_ns) != 0 && std::strcmp(a.value(), strict_ns) != 0)
-            continue;
-        if (name == "xmlns") {
-            prefix.clear();
-            return true;
-        }
-        if (name.starts_with("xmlns:")) {
-            prefix = std::string(name.substr(6)) + ":";
-            return true;
-        }
-    }
-    return false;
 }
 
 std::size_t number_value(pugi::xml_node element, const std::string& attribute, std::size_t fallback)
@@ -234,40 +176,15 @@ bool same_ascii_letters(std::string_view a, std::string_view b)
     });
 }
 
-struct StringWriter : pugi::xml_writer {
-    std::string& out;
-    explicit StringWriter(std::string& target) : out(target) {}
-    void write(const void* data, std::size_t size) override
-    {
-        out.append(static_cast<const char*>(data), size);
-    }
-};
-
 // Parses xml, the part called part, into tree; what went wrong (naming the part), or "".
 std::string parse_tree(pugi::xml_document& tree, std::string_view xml, const std::string& part)
 {
-    const pugi::xml_parse_result result = tree.load_buffer(xml.data(), xml.size(), parse_options);
+    const pugi::xml_parse_result result = parse_xml(tree, xml, keep_everything);
     if (!result)
         return part + " 不是有效的 XML，第 " + decimal_signed(result.offset) + " 字节处：" +
                std::string(xml_error_text(result.status));
-
-    // Removing a subtree (a cell rewritten) recurses once per level; no real document comes
-    // near this depth, and a hostile one would exhaust the command thread's stack.
-    std::size_t depth = 0;
-    for (pugi::xml_node n = tree.first_child(); n;) {
-        if (n.first_child()) {
-            n = n.first_child();
-            if (++depth > max_nesting)
-                return part + " 的元素嵌套超过 " + decimal(max_nesting) + " 层";
-            continue;
-        }
-        while (n && !n.next_sibling()) {
-            n = n.parent();
-            --depth;
-        }
-        if (n)
-            n = n.next_sibling();
-    }
+    if (too_deep(tree))
+        return part + " 的元素嵌套超过 " + decimal(max_nesting) + " 层";
 
     // The tree is always written back as UTF-8, so the declaration must say so.
     for (pugi::xml_node n = tree.first_child(); n; n = n.next_sibling()) {
@@ -278,15 +195,6 @@ std::string parse_tree(pugi::xml_document& tree, std::string_view xml, const std
             encoding.set_value("UTF-8");
     }
     return {};
-}
-
-// The tree as a save writes it: the parsed declaration, if any, as it was; none is added.
-std::string tree_xml(const pugi::xml_document& tree)
-{
-    std::string out;
-    StringWriter writer(out);
-    tree.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out;
 }
 
 // tree_xml cut around nodes, as document_xml_around says.
@@ -311,17 +219,16 @@ DocxDocument::~DocxDocument() = default;
 
 DocxDocument DocxDocument::open(const std::string& path)
 {
-    auto package = std::make_shared<DocxPackage>();
-    package->path = path;
+    std::shared_ptr<DocxPackage> package;
     try {
-        package->zip = std::make_unique<ZipReader>(path);
+        package = std::make_shared<DocxPackage>(path);
     } catch (const Failure&) {
         if (is_compound_file(path))
             throw Failure("不是 .docx 格式的 Word 文档：" + path +
                           "（这是旧版 Word 的 .doc 文件，或设置了打开密码的文档；请在 Word 中取消密码并另存为 .docx）");
         throw;
     }
-    const ZipReader& zip = *package->zip;
+    const ZipReader& zip = *package->package.zip();
     package->main_part = package->find_main_part();
     package->main_index = zip.index_of(package->main_part);
     if (package->main_index < 0 || package->main_part == workbook_part) {
@@ -352,12 +259,12 @@ DocxDocument DocxDocument::open(const std::string& path)
 
 DocxDocument DocxDocument::from_parts(std::vector<std::pair<std::string, std::string>> parts)
 {
-    auto package = std::make_shared<DocxPackage>();
-    package->main_mtime = std::time(nullptr);
-    package->parts = std::move(parts);
+    const std::time_t now = std::time(nullptr);
+    auto package = std::make_shared<DocxPackage>(std::move(parts), now);
+    package->main_mtime = now;
     package->main_part = package->find_main_part();
     DocxDocument doc;
-    doc.parse(package->read(package->main_part), "新建文档", package->main_part);
+    doc.parse(package->package.read(package->main_part), "新建文档", package->main_part);
     doc.package_ = std::move(package);
     return doc;
 }
@@ -369,7 +276,7 @@ void DocxDocument::parse(std::string_view xml, const std::string& what, const st
         throw Failure("Word 文档已损坏：" + what + "（" + problem + "）");
     const pugi::xml_node root = xml_->document_element();
     std::string prefix;
-    if (!bound_prefix(root, prefix))
+    if (!word_prefix_of(root, prefix))
         throw Failure("不是 Word 文档：" + what + "（" + part + " 不是 Word 正文）");
     names_ = std::make_shared<const WordNames>(prefix);
     if (!child(root, names_->body))
@@ -432,20 +339,19 @@ std::vector<TextPart> DocxDocument::text_parts() const
         return std::nullopt;
     };
     std::vector<TextPart> out;
-    const std::string rels = relationships_part(package_->main_part);
-    if (package_->has(rels)) {
-        pugi::xml_document xml;
-        try {
-            const std::string bytes = part(rels);
-            if (!xml.load_buffer(bytes.data(), bytes.size()))
-                return out;
-        } catch (const Failure&) {
+    Relationships relationships;
+    try {
+        relationships = Relationships::read(package_->package, package_->main_part);
+    } catch (const Failure&) {
+        return out;
+    }
+    if (relationships.exists()) {
+        if (!relationships.parsed())
             return out;
-        }
         std::unordered_map<std::string, PartKind> named;
-        for (Relationship& r : relationships_in(xml.document_element(), package_->main_part))
+        for (const Relationship& r : relationships.all())
             if (const std::optional<PartKind> kind = kind_of(r.kind); kind && !r.external)
-                named.emplace(std::move(r.target), *kind);
+                named.emplace(r.target, *kind);
         for (const std::string& name : names)
             if (const auto it = named.find(name); it != named.end() && name != package_->main_part)
                 out.push_back({name, it->second});
@@ -488,16 +394,11 @@ std::vector<std::string> DocxDocument::load_text_parts()
             continue;
         }
         std::string prefix;
-        if (!bound_prefix(loading.xml->document_element(), prefix))
+        if (!word_prefix_of(loading.xml->document_element(), prefix))
             continue;
         loading.names = std::make_shared<const WordNames>(prefix);
-        if (package_->zip) {
-            loading.index = package_->zip->index_of(text_part.name);
-            loading.mtime = loading.index >= 0 ? package_->zip->modified(static_cast<std::size_t>(loading.index))
-                                               : package_->main_mtime;
-        } else {
-            loading.mtime = package_->main_mtime;
-        }
+        loading.index = package_->package.index_of(text_part.name);
+        loading.mtime = loading.index >= 0 ? package_->package.modified(text_part.name) : package_->main_mtime;
         parts_.push_back(std::move(loading));
     }
     return problems;
@@ -532,7 +433,7 @@ const std::string& DocxDocument::word_prefix(pugi::xml_node node) const
 
 const std::string& DocxDocument::path() const
 {
-    return package_->path;
+    return package_->package.path();
 }
 
 pugi::xml_node DocxDocument::body() const
@@ -728,14 +629,13 @@ pugi::xml_node DocxDocument::append_table(std::size_t rows, std::size_t columns,
 
 void DocxDocument::set_table_style(pugi::xml_node table, std::string_view style_name)
 {
-    pugi::xml_document styles;
     const std::string styles_part = package_->related_part(package_->main_part, "styles", usual_styles_part);
-    const std::string bytes = package_->read(styles_part);
-    if (!styles.load_buffer(bytes.data(), bytes.size(), parse_options))
+    XmlPart styles;
+    if (!parse_part(package_->package, styles_part, styles, keep_everything))
         throw Failure("文档的样式部件 " + styles_part + " 已损坏");
-    const pugi::xml_node root = styles.document_element();
+    const pugi::xml_node root = styles.root();
     std::string prefix = "w:";
-    bound_prefix(root, prefix);
+    word_prefix_of(root, prefix);
     const WordNames s(prefix);
 
     std::string id;
@@ -770,7 +670,7 @@ pugi::xml_node DocxDocument::cell(pugi::xml_node table, std::size_t row, std::si
 
 std::string DocxDocument::document_xml() const
 {
-    return tree_xml(*xml_);
+    return tree_text(*xml_);
 }
 
 std::vector<std::string> DocxDocument::document_xml_around(const std::vector<pugi::xml_node>& nodes) const
@@ -783,7 +683,7 @@ std::string DocxDocument::part_xml(std::string_view name) const
     const LoadedPart* part = loaded(name);
     if (!part)
         throw Failure("文档缺少部件 " + std::string(name));
-    return tree_xml(*part->xml);
+    return tree_text(*part->xml);
 }
 
 std::vector<std::string> DocxDocument::part_xml_around(std::string_view name,
@@ -801,7 +701,7 @@ std::vector<std::string> tree_xml_around(const pugi::xml_document& tree, const s
 {
     std::vector<std::string> pieces;
     if (nodes.empty()) {
-        pieces.push_back(tree_xml(tree));
+        pieces.push_back(tree_text(tree));
         return pieces;
     }
     // The cut is made on a copy: each node gives way to a marker, and the text is split at the
@@ -839,9 +739,7 @@ std::vector<std::string> tree_xml_around(const pugi::xml_document& tree, const s
         node.parent().insert_child_before(pugi::node_pi, node).set_name(marker.c_str());
         node.parent().remove_child(node);
     }
-    std::string whole;
-    StringWriter writer(whole);
-    copy.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    const std::string whole = tree_text(copy);
 
     const std::string cut = "<?" + marker + "?>";
     std::size_t from = 0;
@@ -859,8 +757,7 @@ std::vector<std::string> tree_xml_around(const pugi::xml_document& tree, const s
 
 void DocxDocument::append_xml(pugi::xml_node node, std::string& out)
 {
-    StringWriter writer(out);
-    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    append_node_text(node, out);
 }
 
 std::string DocxDocument::package_with(std::string_view main_xml) const
@@ -877,7 +774,27 @@ void DocxDocument::package_with(std::string_view main_xml, ZipLayout& out) const
 
 void DocxDocument::package_with(std::string_view main_xml, const std::vector<PartXml>& others, ZipLayout& out) const
 {
-    if (package_->zip) {
+    package_with(main_xml, others, {}, out);
+}
+
+void DocxDocument::package_with(std::string_view main_xml, const std::vector<PartXml>& text_parts,
+                                const std::vector<PartXml>& added, ZipLayout& out) const
+{
+    const Package& package = package_->package;
+    thread_local std::vector<PartXml> others;
+    others.clear();
+    for (const PartXml& part : text_parts) {
+        const LoadedPart* text_part = loaded(part.name);
+        if (package.zip() && (!text_part || text_part->index < 0 || text_part->index == package_->main_index))
+            throw Failure("文档缺少部件 " + std::string(part.name));
+        others.push_back(part);
+    }
+    for (const PartXml& part : added) {
+        if (part.name == package_->main_part)
+            throw Failure("文档缺少部件 " + std::string(part.name));
+        others.push_back(part);
+    }
+    if (package.zip()) {
         // One entry per thread and part written anew, so that their buffers are reused from
         // document to document; they are copied into the layout, which outlives the next
         // document of the thread.
@@ -889,11 +806,13 @@ void DocxDocument::package_with(std::string_view main_xml, const std::vector<Par
             fresh.resize(others.size());
         fresh_index.clear();
         for (std::size_t k = 0; k < others.size(); ++k) {
+            // A part of the package is written in its place, a new one after them all.
+            const long long index = package.index_of(others[k].name);
             const LoadedPart* part = loaded(others[k].name);
-            if (!part || part->index < 0 || part->index == package_->main_index)
-                throw Failure("文档缺少部件 " + std::string(others[k].name));
-            deflate_into(fresh[k], others[k].name, others[k].xml, compression_level, part->mtime);
-            fresh_index.push_back(part->index);
+            const std::time_t mtime = part ? part->mtime : index >= 0 ? package.modified(others[k].name)
+                                                                      : package_->main_mtime;
+            deflate_into(fresh[k], others[k].name, others[k].xml, compression_level, mtime);
+            fresh_index.push_back(index);
         }
         ZipWriter writer(std::move(out));
         for (std::size_t i = 0; i < package_->stored.size(); ++i) {
@@ -906,19 +825,25 @@ void DocxDocument::package_with(std::string_view main_xml, const std::vector<Par
             else
                 writer.add_shared(package_->stored[i]);
         }
+        for (std::size_t k = 0; k < others.size(); ++k)
+            if (fresh_index[k] < 0)
+                writer.add(fresh[k]);
         out = writer.finish_layout();
         return;
     }
     std::vector<ZipEntry> deflated;
-    deflated.reserve(package_->parts.size());
+    deflated.reserve(package.parts().size() + others.size());
     ZipWriter writer(std::move(out));
-    for (const auto& [name, part] : package_->parts) {
+    for (const auto& [name, part] : package.parts()) {
         std::string_view xml = name == package_->main_part ? main_xml : std::string_view(part);
         for (const PartXml& other : others)
             if (other.name == name && name != package_->main_part)
                 xml = other.xml;
         writer.add(deflated.emplace_back(deflated_entry(name, xml, compression_level, package_->main_mtime)));
     }
+    for (const PartXml& other : others)
+        if (!package.has(other.name))
+            writer.add(deflated.emplace_back(deflated_entry(other.name, other.xml, compression_level, package_->main_mtime)));
     out = writer.finish_layout();
 }
 
@@ -969,19 +894,27 @@ const std::string& DocxDocument::main_part() const
 
 std::vector<std::string> DocxDocument::part_names() const
 {
-    if (package_->zip)
-        return package_->zip->names();
-    std::vector<std::string> names;
-    for (const auto& item : package_->parts)
-        names.push_back(item.first);
-    return names;
+    return package_->package.names();
 }
 
 std::string DocxDocument::part(std::string_view name) const
 {
-    if (package_->zip)
-        return package_->zip->read_tree_part(name);
-    return package_->read(name);
+    return package_->package.read(name);
+}
+
+const Package& DocxDocument::package() const
+{
+    return package_->package;
+}
+
+std::size_t DocxDocument::entry_count() const
+{
+    return package_->stored.size();
+}
+
+const ZipEntry& DocxDocument::stored_entry(std::size_t index) const
+{
+    return package_->stored.at(index);
 }
 
 } // namespace vandrel::office

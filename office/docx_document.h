@@ -5,6 +5,8 @@
 // Word for the web); it is always written anew, under its own name, and so is each other part
 // marked changed; every other part is carried over byte for byte.
 
+#include "office/package.h"
+
 #include <pugixml.hpp>
 
 #include <cstddef>
@@ -16,8 +18,6 @@
 
 namespace vandrel::office {
 
-// The element names of one main part, spelled with the prefix that part binds to the
-// WordprocessingML namespace (nearly always "w:").
 struct WordNames;
 // Where the parts other than the main part come from: an open package or parts in memory.
 struct DocxPackage;
@@ -32,11 +32,6 @@ struct TextPart {
     PartKind kind;
 };
 
-// A part written anew: its name and its XML.
-struct PartXml {
-    std::string_view name;
-    std::string_view xml;
-};
 
 class DocxDocument {
 public:
@@ -61,6 +56,12 @@ public:
     const std::string& main_part() const;
     // The names of the package's parts, the main part among them, in the order they are stored.
     std::vector<std::string> part_names() const;
+    // The package, for reading its parts, relationships and content types.
+    const Package& package() const;
+    // The entries of a package opened from a file, as stored (the main part's left empty), for
+    // a writer that carries them over into another package; none for one made from parts.
+    std::size_t entry_count() const;
+    const ZipEntry& stored_entry(std::size_t index) const;
     // A part of the package for reading, as stored in it (the main part as it was opened), at
     // most as large as a part parsed into a tree may be. Failure when there is no such part.
     std::string part(std::string_view name) const;
@@ -140,6 +141,10 @@ public:
     void package_with(std::string_view main_xml, ZipLayout& out) const;
     // The same with the parts in others (text parts of this package) written anew too.
     void package_with(std::string_view main_xml, const std::vector<PartXml>& others, ZipLayout& out) const;
+    // The same with the parts of a PackageAdditions too: a part of the package (a relationships
+    // part, the content types) in its place, a new part after them all.
+    void package_with(std::string_view main_xml, const std::vector<PartXml>& others, const std::vector<PartXml>& added,
+                      ZipLayout& out) const;
     // Writes the whole package to path (UTF-8), the main part and the changed text parts as
     // they are now, replacing an existing file in one step: a failed save leaves no partial file
     // and an older file of that name intact.

@@ -4,7 +4,7 @@
 
 namespace vandrel::office {
 
-std::unordered_map<std::string, std::string> read_cell_images(const ZipReader& package,
+std::unordered_map<std::string, std::string> read_cell_images(const Package& package,
                                                               const std::vector<Relationship>& workbook_relationships)
 {
     std::unordered_map<std::string, std::string> out;
@@ -13,7 +13,7 @@ std::unordered_map<std::string, std::string> read_cell_images(const ZipReader& p
     if (!package.has(name))
         return out;
     XmlPart part;
-    load_xml_part(package, name, part);
+    load_xml_part(*package.zip(), name, part);
     const std::vector<Relationship> relationships = read_relationships(package, name);
     // etc:cellImages / etc:cellImage / xdr:pic, the id in cNvPr's name.
     for (pugi::xml_node image : part.root().children()) {

@@ -17,14 +17,14 @@ bool cell_index(pugi::xml_node from, std::string_view local, std::size_t& out)
 
 } // namespace
 
-std::vector<AnchoredPicture> read_anchored_pictures(const ZipReader& package, const std::string& sheet_part)
+std::vector<AnchoredPicture> read_anchored_pictures(const Package& package, const std::string& sheet_part)
 {
     std::vector<AnchoredPicture> out;
     for (const Relationship& drawing : read_relationships(package, sheet_part)) {
         if (drawing.kind != "drawing" || drawing.external || !package.has(drawing.target))
             continue;
         XmlPart part;
-        load_xml_part(package, drawing.target, part);
+        load_xml_part(*package.zip(), drawing.target, part);
         const std::vector<Relationship> images = read_relationships(package, drawing.target);
         for (pugi::xml_node anchor : part.root().children()) {
             if (!is_element(anchor, "twoCellAnchor") && !is_element(anchor, "oneCellAnchor"))

@@ -3,7 +3,7 @@
 // each one's top-left corner (the anchor's from cell, as Excel, WPS, LibreOffice and openpyxl
 // write it).
 
-#include "office/zip_reader.h"
+#include "office/package.h"
 
 #include <cstddef>
 #include <string>
@@ -22,6 +22,6 @@ struct AnchoredPicture {
 // The pictures of the drawing that worksheet part sheet_part leads to, in the drawing's order;
 // none without a drawing. Pictures inside a group and anchors without a cell are left out.
 // Throws Failure when the drawing is not well-formed.
-std::vector<AnchoredPicture> read_anchored_pictures(const ZipReader& package, const std::string& sheet_part);
+std::vector<AnchoredPicture> read_anchored_pictures(const Package& package, const std::string& sheet_part);
 
 } // namespace vandrel::office

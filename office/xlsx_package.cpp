@@ -41,27 +41,28 @@ void load_xml_part(const ZipReader& package, const std::string& name, XmlPart& o
 {
     if (!package.has(name))
         throw Failure("工作簿缺少部件 " + name + "，文件可能已损坏：" + package.path());
-    out.name = name;
-    out.buffer = package.read_tree_part(name);
-    if (std::string escaped; escape_nul_references(out.buffer, escaped))
-        out.buffer = std::move(escaped);
-    const pugi::xml_parse_result result =
-        out.document.load_buffer_inplace(out.buffer.data(), out.buffer.size(), options, pugi::encoding_auto);
+    std::string text = package.read_tree_part(name);
+    if (std::string escaped; escape_nul_references(text, escaped))
+        text = std::move(escaped);
+    const pugi::xml_parse_result result = parse_part(name, std::move(text), out, options);
     if (!result)
         throw Failure(malformed_part_message(package.path(), name, result.status, result.offset));
     if (!out.document.document_element())
         throw Failure("工作簿的部件 " + name + " 已损坏（没有内容）：" + package.path());
 }
 
-std::vector<Relationship> read_relationships(const ZipReader& package, const std::string& source_part)
+std::vector<Relationship> read_relationships(const Package& package, const std::string& source_part)
 {
-    const std::string part = relationships_part(source_part);
-    if (!package.has(part))
+    const Relationships relationships = Relationships::read(package, source_part);
+    if (!relationships.exists())
         return {};
-
-    XmlPart xml;
-    load_xml_part(package, part, xml);
-    return relationships_in(xml.root(), source_part);
+    const std::string part = relationships.part_name();
+    if (!relationships.parsed())
+        throw Failure(malformed_part_message(package.path(), part, relationships.parsed().status,
+                                             relationships.parsed().offset));
+    if (!relationships.root())
+        throw Failure("工作簿的部件 " + part + " 已损坏（没有内容）：" + package.path());
+    return relationships.all();
 }
 
 } // namespace vandrel::office

@@ -4,6 +4,8 @@
 // one part to the next.
 
 #include "office/opc_relationships.h"
+#include "office/package.h"
+#include "office/xml_part.h"
 #include "office/xml_names.h"
 #include "office/zip_reader.h"
 
@@ -15,15 +17,6 @@
 #include <vector>
 
 namespace vandrel::office {
-
-// A parsed part. The document points into buffer (parsed in place), so both live together.
-struct XmlPart {
-    std::string name;
-    std::string buffer;
-    pugi::xml_document document;
-
-    pugi::xml_node root() const { return document.document_element(); }
-};
 
 // Reads and parses part name of package; options are pugixml parse flags. Throws Failure naming
 // the file and the part when the part is missing or is not well-formed XML.
@@ -42,6 +35,6 @@ std::string malformed_part_message(const std::string& path, const std::string& p
 
 // The relationships of source_part ("" for the package itself); none when it has no
 // relationship part.
-std::vector<Relationship> read_relationships(const ZipReader& package, const std::string& source_part);
+std::vector<Relationship> read_relationships(const Package& package, const std::string& source_part);
 
 } // namespace vandrel::office

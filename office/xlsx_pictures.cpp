@@ -15,12 +15,12 @@ namespace {
 
 // The pictures placed in cells: a cell's vm picks a rich value, a DISPIMG formula (or its
 // cached text) a WPS cell image.
-void add_placed_pictures(const ZipReader& package, const std::string& sheet_part,
+void add_placed_pictures(const Package& package, const std::string& sheet_part,
                          const std::unordered_map<std::string, std::string>& cell_images,
                          const std::vector<std::string>& rich_images, std::vector<CellPicture>& out)
 {
     XmlPart part;
-    load_xml_part(package, sheet_part, part);
+    load_xml_part(*package.zip(), sheet_part, part);
     // A row or cell without its reference follows the one before it.
     std::size_t row = 0;
     for (pugi::xml_node r : child_element(part.root(), "sheetData").children()) {
@@ -66,7 +66,7 @@ void add_placed_pictures(const ZipReader& package, const std::string& sheet_part
 std::vector<CellPicture> sheet_pictures(const Workbook& book, std::string_view sheet_name)
 {
     const std::string sheet_part = book.sheet_part(sheet_name);
-    const ZipReader& package = book.package();
+    const Package& package = book.package();
     std::vector<CellPicture> out;
     const auto cell_images = read_cell_images(package, book.relationships());
     const auto rich_images = read_rich_value_images(package, book.relationships());

@@ -37,7 +37,7 @@ std::vector<pugi::xml_node> children_named(pugi::xml_node node, std::string_view
 
 } // namespace
 
-std::vector<std::string> read_rich_value_images(const ZipReader& package,
+std::vector<std::string> read_rich_value_images(const Package& package,
                                                 const std::vector<Relationship>& workbook_relationships)
 {
     std::vector<std::string> out;
@@ -50,10 +50,10 @@ std::vector<std::string> read_rich_value_images(const ZipReader& package,
         if (!package.has(*name))
             return out;
     XmlPart metadata, values, structures, relations;
-    load_xml_part(package, metadata_name, metadata);
-    load_xml_part(package, values_name, values);
-    load_xml_part(package, structures_name, structures);
-    load_xml_part(package, relations_name, relations);
+    load_xml_part(*package.zip(), metadata_name, metadata);
+    load_xml_part(*package.zip(), values_name, values);
+    load_xml_part(*package.zip(), structures_name, structures);
+    load_xml_part(*package.zip(), relations_name, relations);
 
     // Each structure's place of the local image identifier among its keys, where it has one.
     std::vector<std::optional<std::size_t>> identifier_at;

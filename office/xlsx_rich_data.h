@@ -4,7 +4,7 @@
 // whose identifier picks a relationship of the rich value relationships part, to the image part.
 
 #include "office/opc_relationships.h"
-#include "office/zip_reader.h"
+#include "office/package.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ namespace vandrel::office {
 // Per value metadata block (a cell's vm, less one), the image part its rich value shows, or ""
 // where it shows none; empty for a workbook without rich values. Throws Failure when one of
 // the parts is not well-formed.
-std::vector<std::string> read_rich_value_images(const ZipReader& package,
+std::vector<std::string> read_rich_value_images(const Package& package,
                                                 const std::vector<Relationship>& workbook_relationships);
 
 } // namespace vandrel::office

@@ -65,18 +65,18 @@ Styles read_styles(const ZipReader& package, const Relationship* relationship)
 } // namespace
 
 Workbook::Workbook(const std::string& path)
-    : package_(refuse_compound_file(path))
+    : package_(refuse_compound_file(path)), zip_(*package_.zip())
 {
     const std::vector<Relationship> package_relationships = read_relationships(package_, "");
     const Relationship* main = find_relationship(package_relationships, "officeDocument");
     workbook_part_ = main ? main->target : std::string("xl/workbook.xml");
     if (!package_.has(workbook_part_) || ends_with(workbook_part_, ".bin"))
-        refuse_other_package(package_, workbook_part_);
+        refuse_other_package(zip_, workbook_part_);
 
     XmlPart part;
-    load_xml_part(package_, workbook_part_, part);
+    load_xml_part(zip_, workbook_part_, part);
     if (!is_element(part.root(), "workbook"))
-        refuse_other_package(package_, workbook_part_);
+        refuse_other_package(zip_, workbook_part_);
 
     const std::string_view date1904 = child_element(part.root(), "workbookPr").attribute("date1904").value();
     date_system_ = date1904 == "1" || date1904 == "true" ? DateSystem::d1904 : DateSystem::d1900;
@@ -131,8 +131,8 @@ std::string Workbook::sheet_part(std::string_view name) const
 Sheet Workbook::sheet(std::string_view name) const
 {
     const std::string part = sheet_part(name);
-    return Sheet(package_, std::string(name), part, read_shared_strings(package_, find_relationship(relationships_, "sharedStrings")),
-                 read_styles(package_, find_relationship(relationships_, "styles")), date_system_);
+    return Sheet(zip_, std::string(name), part, read_shared_strings(zip_, find_relationship(relationships_, "sharedStrings")),
+                 read_styles(zip_, find_relationship(relationships_, "styles")), date_system_);
 }
 
 } // namespace vandrel::office

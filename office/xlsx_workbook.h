@@ -4,6 +4,7 @@
 
 #include "office/xlsx_dates.h"
 #include "office/xlsx_sheet.h"
+#include "office/package.h"
 #include "office/zip_reader.h"
 
 #include <string>
@@ -30,7 +31,7 @@ public:
     // The worksheet part of the sheet named name; fails as sheet() does.
     std::string sheet_part(std::string_view name) const;
     // The package, for the parts beside the cells (pictures), and the workbook's relationships.
-    const ZipReader& package() const { return package_; }
+    const Package& package() const { return package_; }
     const std::vector<Relationship>& relationships() const { return relationships_; }
 
 private:
@@ -39,7 +40,8 @@ private:
         std::string relationship_id;
     };
 
-    ZipReader package_;
+    Package package_;
+    const ZipReader& zip_;
     std::string workbook_part_;
     std::vector<Relationship> relationships_;
     std::vector<SheetEntry> sheets_;

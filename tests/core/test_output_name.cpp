@@ -41,7 +41,7 @@ TEST(OutputName, LetterCaseAsTheFileSystemComparesNames)
 
     // The reserved name is compared the same way.
     EXPECT_EQ(vandrel::numbered_names({"all", "ALL"}, {"All"}),
-              folds_case ? std::vector<std::string>{"all(2)", "ALL(3)"} : std::vector<std::string>{"all", "ALL"});
+              (folds_case ? std::vector<std::string>{"all(2)", "ALL(3)"} : std::vector<std::string>{"all", "ALL"}));
 }
 
 TEST(OutputName, TheHintNamesEverySpellingOfAFoldedRepeat)

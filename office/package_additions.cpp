@@ -1,0 +1,59 @@
+#include "office/package_additions.h"
+
+#include "office/failure.h"
+
+#include <algorithm>
+
+namespace vandrel::office {
+
+PackageAdditions::PackageAdditions(const Package& package) : package_(package) {}
+
+std::string PackageAdditions::add_part(const std::string& source_part, std::string_view stem,
+                                       std::string_view extension, std::string_view content_type,
+                                       std::string_view relationship_type, std::string bytes)
+{
+    auto relationships = std::find_if(relationships_.begin(), relationships_.end(),
+                                      [&](const Relationships& r) { return r.source_part() == source_part; });
+    if (relationships == relationships_.end()) {
+        Relationships read = Relationships::read(package_, source_part);
+        if (!read.parsed())
+            throw Failure(read.part_name() + " 无法读取");
+        relationships_.push_back(std::move(read));
+        relationship_names_.push_back(relationships_part(source_part));
+        relationships = relationships_.end() - 1;
+    }
+    if (!content_types_) {
+        ContentTypes read = ContentTypes::read(package_);
+        if (!read.parsed())
+            throw Failure(std::string(Package::content_types_part) + " 无法读取");
+        content_types_ = std::move(read);
+    }
+
+    const std::string name = fresh_part_name(package_, names_, stem, extension);
+    const std::string_view bare = extension.starts_with('.') ? extension.substr(1) : extension;
+    const std::string existing = content_types_->default_of(bare);
+    if (existing.empty())
+        content_types_->add_default(bare, content_type);
+    else if (existing != content_type)
+        content_types_->add_override(name, content_type);
+    names_.push_back(name);
+    bytes_.push_back(std::move(bytes));
+    return relationships->add(relationship_type, name);
+}
+
+std::vector<PartXml> PackageAdditions::parts()
+{
+    std::vector<PartXml> out;
+    if (names_.empty())
+        return out;
+    texts_.clear();
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        out.push_back({names_[i], bytes_[i]});
+    for (std::size_t i = 0; i < relationships_.size(); ++i)
+        if (relationships_[i].changed())
+            out.push_back({relationship_names_[i], texts_.emplace_back(relationships_[i].text())});
+    out.push_back({Package::content_types_part, texts_.emplace_back(content_types_->text())});
+    return out;
+}
+
+} // namespace vandrel::office
