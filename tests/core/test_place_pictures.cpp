@@ -92,6 +92,8 @@ Shown shown_in(const std::string& path, const std::string& part)
     EXPECT_EQ(std::string(rel.attribute("Type").value()), image_relationship_type);
     const std::string target = office::resolve_target(part, rel.attribute("Target").value());
     out.bytes = zip.read(target);
+    // A picture is compressed already: its part is stored as it is.
+    EXPECT_EQ(zip.stored(static_cast<std::size_t>(zip.index_of(target))).method, office::ZipEntry::stored_method);
     // The content types name the picture's type, by its extension or the part itself.
     const std::string types = zip.read("[Content_Types].xml");
     const std::string extension = target.substr(target.rfind('.') + 1);
