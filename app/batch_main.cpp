@@ -6,6 +6,7 @@
 #include "batch/date_formats.h"
 #include "batch/options.h"
 #include "batch/run_command.h"
+#include "batch/show_info.h"
 #include "office/platform.h"
 #include "samples/instructions.h"
 #include "samples/samples.h"
@@ -106,7 +107,8 @@ void print_help()
         write(stdout, vandrel::date_format_names[i]);
         write(stdout, "\n");
     }
-    write(stdout, "\nExit status: 0 done, 1 the job failed (see the \"运行出错：\" line), 2 usage error.\n");
+    write(stdout, "\nExit status: 0 done, 1 the job failed (see the \"运行出错：\" line) or a PDF asked for was\n"
+          "not made (see the \"无法生成 PDF：\" lines), 2 usage error.\n");
 }
 
 // One of the 13 names, or its position 1 to 13.
@@ -217,6 +219,7 @@ int main(int argc, char** argv)
 
     ConsoleLog log(verbose);
     bool ok = false;
+    std::size_t pdfs_not_made = 0;
     if (samples_folder) {
         std::string folder = *samples_folder;
         // The samples are written as folder + "//name"; a trailing separator would add a third.
@@ -231,6 +234,8 @@ int main(int argc, char** argv)
             [&] {
                 if (!vandrel::paths_chosen(log, paths[0], paths[1]))
                     return;
+                if (const std::string line = vandrel::options_on_line(options); !line.empty())
+                    vandrel::show_info(log, line);
                 vandrel::BatchRequest request = vandrel::request_for(paths[0], paths[1]);
                 request.date_format = format;
                 request.options = options;
@@ -238,10 +243,13 @@ int main(int argc, char** argv)
                 request.make = preview ? vandrel::Make::preview : vandrel::Make::all_rows;
                 const std::optional<vandrel::BatchTurn> turn =
                     preview ? std::nullopt : std::make_optional<vandrel::BatchTurn>(log);
-                vandrel::func_start(request, log);
+                vandrel::BatchOutcome outcome;
+                vandrel::func_start(request, log, &outcome);
+                pdfs_not_made = outcome.pdfs_not_made;
             },
             "vandrel-batch: ");
     }
     std::fflush(stdout);
-    return ok ? 0 : 1;
+    // A PDF asked for and not made fails the run, after every document was written.
+    return ok && pdfs_not_made == 0 ? 0 : 1;
 }

@@ -25,15 +25,20 @@ QString key(const OptionEntry& entry)
 void remember_options(GUI& gui)
 {
     const QSettings stored = settings();
+    Options restored;
     for (qsizetype i = 0; i < gui.option_actions.size(); ++i) {
         const OptionEntry& entry = option_entries[static_cast<std::size_t>(i)];
         QAction* option = gui.option_actions[i];
-        option->setChecked(stored.value(key(entry), false).toBool());
+        restored.*entry.member = stored.value(key(entry), false).toBool();
+        option->setChecked(restored.*entry.member);
         QObject::connect(option, &QAction::toggled, option, [&entry](bool on) {
             QSettings changed = settings();
             changed.setValue(key(entry), on);
         });
     }
+    // An option left on at the last start is easily forgotten: the pane names them.
+    if (const std::string line = options_on_line(restored); !line.empty())
+        gui.info_append(QString::fromStdString(line) + u'\n');
 }
 
 } // namespace vandrel

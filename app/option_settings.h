@@ -6,7 +6,8 @@
 namespace vandrel {
 
 // Checks the entries of gui's option menu as the user left them (all off on a first start),
-// and keeps every later change in the user's settings file.
+// names those that are on in the info pane after the start-up notice, and keeps every later
+// change in the user's settings file.
 void remember_options(GUI& gui);
 
 } // namespace vandrel

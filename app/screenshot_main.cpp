@@ -34,15 +34,21 @@ bool save(QWidget* widget, const char* path)
 
 int main(int argc, char** argv)
 {
+    // Before the application, which needs a display.
+    const char* const usage = "usage: vandrel-screenshot OUT.png\n"
+                              "       vandrel-screenshot --file-dialog FOLDER OUT.png\n"
+                              "       vandrel-screenshot --menu N OUT.png\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
     vandrel::load_qt_translations();
     const bool dialog = argc == 4 && std::strcmp(argv[1], "--file-dialog") == 0;
     const bool menu = argc == 4 && std::strcmp(argv[1], "--menu") == 0;
-    if (argc != 2 && !dialog && !menu) {
-        std::fputs("usage: vandrel-screenshot OUT.png\n"
-                   "       vandrel-screenshot --file-dialog FOLDER OUT.png\n"
-                   "       vandrel-screenshot --menu N OUT.png\n",
-                   stderr);
+    // A name beginning with "-" is an option mistyped, not a file to write.
+    if ((argc != 2 || argv[1][0] == '-') && !dialog && !menu) {
+        std::fputs(usage, stderr);
         return 2;
     }
     auto* root = new QMainWindow;

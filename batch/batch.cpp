@@ -165,13 +165,9 @@ void check_row(Job& job, const Batch& batch)
     if (!name)
         throw Failure(std::string("工作表“") + sheet_name +
                       "”的第 1 行没有“哦名称哦”这一列：生成的每个文件都以这一列的值命名，请在第 1 行加上它");
-    if (const std::string problem = file_name_problem(batch.naming, *name); !problem.empty())
-        throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + office::excerpt(*name) + "”不能用作文件名：" + problem);
     const std::string& numbered = batch.names[job.k - 1];
-    if (numbered != *name)
-        if (const std::string problem = file_name_problem(batch.naming, numbered); !problem.empty())
-            throw Failure(sheet_row(job.k) + "的“哦名称哦”值“" + office::excerpt(*name) + "”与前面的行相同，加上编号后的文件名“" +
-                          office::excerpt(batch.naming.stem + "-" + numbered + ".docx") + "”不能使用：" + problem);
+    if (const std::string problem = row_name_problem(batch.naming, *name, numbered); !problem.empty())
+        throw Failure(sheet_row(job.k) + problem);
     job.new_word = output_path(batch.naming, numbered);
     if (job.k == 1 && batch.options.combined)
         if (const std::string problem = combined_name_problem(batch.naming); !problem.empty())
@@ -283,8 +279,9 @@ unsigned default_workers()
     return std::clamp(cores, 1u, 8u);
 }
 
-// folder: where the documents go instead of beside the template ("" for beside it).
-void run_batch(Log& log, const BatchRequest& request, const Options& options, const std::string& folder = {})
+// folder: where the documents go instead of beside the template ("" for beside it). Returns
+// the number of PDFs asked for that were not made.
+std::size_t run_batch(Log& log, const BatchRequest& request, const Options& options, const std::string& folder = {})
 {
     const std::string& word_folder = request.word_folder;
     const std::string& excel_folder = request.excel_folder;
@@ -297,7 +294,8 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
     std::future<office::DocxDocument> opening =
         std::async(workers > 1 ? std::launch::async : std::launch::deferred,
                    [&word_folder] { return open_template(word_folder); });
-    replace_dict_list table = getExcelData(excel_folder, sheet_name, request.date_format, options);
+    std::vector<NumberShownOtherwise> numbers;
+    replace_dict_list table = getExcelData(excel_folder, sheet_name, request.date_format, options, &numbers);
     if (request.make == Make::preview && table.size() > 1)
         table.resize(1);
     Batch batch;
@@ -305,6 +303,22 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
     batch.naming = output_naming(word_folder);
     if (!folder.empty())
         batch.naming.folder = folder + "/";
+    // What killed runs left where this one writes goes first (their whole PDFs into place).
+    const std::filesystem::path output_folder = office::u8path(batch.naming.folder);
+    static constexpr std::string_view own_kinds[] = {"vandrel-tmp-"};
+    static constexpr std::string_view spool_kinds[] = {"vandrel-combined-"};
+    office::remove_dead_temporaries(output_folder, own_kinds,
+                                    [&](const std::filesystem::path& dead) { PdfExport::rescue(dead, output_folder); });
+    if (options.combined) {
+        std::error_code ec;
+        office::remove_dead_temporaries(std::filesystem::temp_directory_path(ec), spool_kinds);
+    }
+    // A folder that cannot be written to is told by the first document's own write.
+    std::optional<office::TemporaryFolder> temporaries;
+    try {
+        temporaries.emplace(output_folder);
+    } catch (const std::filesystem::filesystem_error&) {
+    }
 
     try {
         batch.word_template.emplace(opening.get());
@@ -354,6 +368,14 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
             !hint.empty())
             batch.hints.push_back(std::move(hint));
     }
+    const std::vector<char> replaced = batch.word_template && !table.empty() && !numbers.empty()
+                                           ? keys_replaced(*batch.word_template, table.front(), options)
+                                           : std::vector<char>();
+    for (std::string& hint : table_hints(table, numbers, replaced, batch.naming, batch.names))
+        batch.hints.push_back(std::move(hint));
+    for (const auto& [path, what] : {std::pair{&word_folder, "模板"}, std::pair{&excel_folder, "Excel 文件"}})
+        if (std::string hint = open_elsewhere_hint(*path, what); !hint.empty())
+            batch.hints.push_back(std::move(hint));
     // Shown again at the end, where they are seen after hundreds of lines.
     bool hinted = false;
     const auto repeat_hints = [&] {
@@ -362,12 +384,13 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
                 show_info(log, hint);
     };
     std::size_t written = 0;
+    std::size_t not_made = 0;
     std::optional<PdfExport> pdf;
     if (options.pdf) {
         // As many LibreOffice processes as documents made at once.
         PdfExport::Settings settings = PdfExport::installed();
         settings.processes = workers;
-        pdf.emplace(std::move(settings), table.size() + (options.combined ? 1 : 0));
+        pdf.emplace(std::move(settings), table.size() + (options.combined ? 1 : 0), options.combined);
     }
     try {
         if (options.combined && batch.word_template && !table.empty())
@@ -398,6 +421,7 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
         }
         if (pdf)
             pdf->finish(log);
+        not_made = pdf ? pdf->not_made() : 0;
     } catch (const UiClosed&) {
         throw;
     } catch (const std::exception& e) {
@@ -413,6 +437,7 @@ void run_batch(Log& log, const BatchRequest& request, const Options& options, co
     }
     repeat_hints();
     show_info(log, "------------程序运行完成---------------");
+    return not_made;
 }
 
 // "预览第一份": one document to look at, in a folder of its own (the one before may still be
@@ -450,11 +475,13 @@ BatchTurn::BatchTurn(Log& log) : lock_(batch_mutex, std::try_to_lock)
     }
 }
 
-std::string func_start(const BatchRequest& request, Log& log)
+std::string func_start(const BatchRequest& request, Log& log, BatchOutcome* outcome)
 {
     if (request.make == Make::preview)
         return make_preview(log, request);
-    run_batch(log, request, request.options);
+    const std::size_t not_made = run_batch(log, request, request.options);
+    if (outcome)
+        outcome->pdfs_not_made = not_made;
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "batch/batch_request.h"
 #include "batch/log.h"
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -24,6 +25,10 @@ private:
 // BatchTurn. For the preview: the first data row's document alone, in a new temporary folder,
 // whatever the options; returns its path, or empty when there is none (then log says why).
 // Throws Failure.
-std::string func_start(const BatchRequest& request, Log& log);
+struct BatchOutcome {
+    // PDFs asked for (--pdf) that could not be made; each is named in log.
+    std::size_t pdfs_not_made = 0;
+};
+std::string func_start(const BatchRequest& request, Log& log, BatchOutcome* outcome = nullptr);
 
 } // namespace vandrel

@@ -233,6 +233,12 @@ CompiledTemplate::CompiledTemplate(const office::DocxDocument& document, const r
     : plan_(std::make_unique<Plan>())
 {
     Plan& plan = *plan_;
+    // Dropping emptied lines changes the tree around the slots: the plan steps aside and every
+    // row goes through check_and_change.
+    if (options.drop_empty_lines) {
+        plan.cut = false;
+        return;
+    }
     for (const auto& item : row)
         plan.keys.push_back(item.first);
     const TextPlaces places = text_places(document, row, options);

@@ -36,7 +36,7 @@ public:
     CompiledTemplate& operator=(const CompiledTemplate&) = delete;
 
     // Whether row can be rendered here: every part could be cut, every keyed unit has a printed
-    // form, and row has the keys it was made for, in the same order.
+    // form, and row has the keys it was made for, in the same order. Never with drop_empty_lines.
     bool fits(const replace_dict& row) const;
     // The parts for row, with progress and diagnostics to log as check_and_change gives them.
     void render(Log& log, const replace_dict& row, RenderedParts& out) const;

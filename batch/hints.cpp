@@ -285,6 +285,45 @@ void add_split_hints(const office::DocxDocument& document, const TextPlaces& pla
     }
 }
 
+// The hints of the tables the walk reads, table by table: a cell that holds a key is written
+// anew in the format of its first piece of text, so the formats of the others go.
+void add_cell_format_hints(const office::DocxDocument& document, const TextPlaces& places,
+                           const std::vector<char>& keyed, const replace_dict& header, std::vector<std::string>& hints)
+{
+    for (const TextPlaces::Table& table : places.tables) {
+        if (!story_walked(places, table.story, keyed))
+            continue;
+        std::string keys;
+        std::string first_text;
+        for (const std::size_t u : table.cells) {
+            const pugi::xml_node cell = places.units[u].nodes.front();
+            const WordElements w{document.word_prefix(cell)};
+            std::vector<pugi::xml_node> runs;
+            for (pugi::xml_node p = cell.first_child(); p; p = p.next_sibling())
+                if (w.is(p, "p"))
+                    for (const pugi::xml_node run : document.runs(p))
+                        if (!document.run_text(run).empty())
+                            runs.push_back(run);
+            if (std::all_of(runs.begin(), runs.end(), [&](pugi::xml_node r) { return formatted_alike(w, runs.front(), r); }))
+                continue;
+            const std::string text = unit_text(document, places.units[u]);
+            for (const auto& item : header) {
+                const std::string quoted = "“" + item.first + "”";
+                if (item.first.empty() || text.find(item.first) == std::string::npos ||
+                    keys.find(quoted) != std::string::npos)
+                    continue;
+                keys += (keys.empty() ? "" : "、") + quoted;
+                if (first_text.empty())
+                    first_text = document.run_text(runs.front());
+            }
+        }
+        if (!keys.empty())
+            hints.push_back("提示：" + table.place + "第 " + decimal(table.number) + " 个表格中含" + keys +
+                            "的单元格里的文字有几种格式，替换后整个单元格都会是第一段文字（“" + first_text +
+                            "”）的格式；要保留格式，请把关键字单独放在一个单元格中，或把单元格里的文字设成同一格式");
+    }
+}
+
 } // namespace
 
 std::vector<std::string> template_hints(const office::DocxDocument& document, const replace_dict& header,
@@ -302,7 +341,9 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
     const auto would_read = read_runs(copy, reachable);
 
     std::vector<std::string> hints;
-    add_split_hints(copy, places, keyed_units(copy, places, header), header, options, hints);
+    const std::vector<char> keyed = keyed_units(copy, places, header);
+    add_split_hints(copy, places, keyed, header, options, hints);
+    add_cell_format_hints(copy, places, keyed, header, hints);
 
     // Each place a key is found in, whether the option would reach it there, and whether the
     // key is found at all.
@@ -396,6 +437,61 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
     }
     if (!unused.empty())
         hints.push_back("提示：模板中没有这些关键字，它们所在的列不会被用到（是否写错了？）：" + unused);
+    return hints;
+}
+
+std::vector<std::string> table_hints(const replace_dict_list& table, const std::vector<NumberShownOtherwise>& otherwise,
+                                     const std::vector<char>& replaced, const OutputNaming& naming,
+                                     const std::vector<std::string>& names)
+{
+    std::vector<std::string> hints;
+    if (table.empty())
+        return hints;
+    std::string numbers;
+    for (const NumberShownOtherwise& column : otherwise) {
+        std::size_t k = 0;
+        bool used = column.key == name_key;
+        for (const auto& item : table.front()) {
+            used = used || (item.first == column.key && k < replaced.size() && replaced[k]);
+            ++k;
+        }
+        if (used)
+            numbers += (numbers.empty() ? "“" : "、“") + column.key + "”列的数字 " + column.shown + " 会写成 " +
+                       column.written;
+    }
+    if (!numbers.empty())
+        hints.push_back("提示：" + numbers + "（Excel 中显示的是前者）；要按 Excel 中显示的样子写入，" +
+                        option_advice(&Options::excel_number_formats) + "，或在 Excel 中把这些数字作为文本输入");
+
+    std::string empty_rows;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const replace_dict& row = table[i];
+        if (!std::all_of(row.begin(), row.end(), [](const auto& item) { return item.second.empty(); }))
+            continue;
+        empty_rows += (empty_rows.empty() ? "第 " : "、第 ") + decimal(i + 2) + " 行";
+        if (i < names.size())
+            empty_rows += " → " + naming.stem + "-" + names[i] + ".docx";
+    }
+    if (!empty_rows.empty())
+        hints.push_back("提示：工作表“替换信息”中有空行（每个单元格都为空），每一行都会生成一个所有字段都替换为空的文档：" +
+                        empty_rows + "；如不需要，请在 Excel 中删除这些行");
+
+    std::string bad_names;
+    std::size_t first_bad = 0;
+    for (std::size_t i = 0; i < names.size() && i < table.size(); ++i) {
+        const std::string* value = table[i].find(name_key);
+        if (!value)
+            break;
+        const std::string problem = row_name_problem(naming, *value, names[i]);
+        if (problem.empty())
+            continue;
+        if (bad_names.empty())
+            first_bad = i + 2;
+        bad_names += (bad_names.empty() ? "第 " : "；第 ") + decimal(i + 2) + " 行" + problem;
+    }
+    if (!bad_names.empty())
+        hints.push_back("提示：" + bad_names + "。批处理会在第 " + decimal(first_bad) +
+                        " 行停止（它前面的行照常生成），请在 Excel 中改正这些值后再开始");
     return hints;
 }
 

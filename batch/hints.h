@@ -4,7 +4,9 @@
 // ends with what to do, so that a further way out can be added behind it.
 
 #include "batch/options.h"
+#include "batch/output_name.h"
 #include "batch/replace_dict.h"
+#include "batch/table_reader.h"
 #include "office/docx_document.h"
 
 #include <string>
@@ -18,9 +20,21 @@ namespace vandrel {
 // differently or something else stands between them), naming the option that joins them where
 // it would; one per key found where substitution does not reach (a header, footer, footnote,
 // endnote, comment, text box, nested table, or a hyperlink, content control, field or tracked
-// change of a paragraph), naming those places and the option that would reach them; one for
-// the keys found nowhere, "哦名称哦" aside.
+// change of a paragraph), naming those places and the option that would reach them; one per
+// table that substitution reads whose cells hold a key among pieces of text in several formats
+// (the cell is written anew in its first piece's format), naming the keys; one for the keys
+// found nowhere, "哦名称哦" aside.
 std::vector<std::string> template_hints(const office::DocxDocument& document, const replace_dict& header,
                                         const Options& options = {});
+
+// The "提示：" lines about the table, in this order: one naming the columns whose numbers the
+// documents get otherwise than Excel shows them (those of otherwise whose key the template
+// replaces, as replaced says per key of the table's rows, and "哦名称哦", which names the files),
+// with the first such number of each; one naming the empty rows (every cell empty) and their
+// files; one naming the rows whose "哦名称哦" value cannot name a file (names as numbered_names
+// gives them), where the batch will stop.
+std::vector<std::string> table_hints(const replace_dict_list& table, const std::vector<NumberShownOtherwise>& otherwise,
+                                     const std::vector<char>& replaced, const OutputNaming& naming,
+                                     const std::vector<std::string>& names);
 
 } // namespace vandrel

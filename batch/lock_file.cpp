@@ -59,4 +59,29 @@ std::string word_lock_file_message(std::string_view path)
            "”是 Word 打开文档时在旁边生成的锁定文件，不是模板本身（文档关闭后它会消失）；" + choose;
 }
 
+std::string open_elsewhere_hint(std::string_view path, std::string_view what)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string folder(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
+    // Word names its lock file after the name less its first one or two characters when the
+    // name is long; Excel and WPS keep the whole name.
+    std::vector<std::pair<std::string, std::string_view>> locks = {
+        {std::string(lock_mark) + std::string(name), "Word、Excel 或 WPS"},
+        {".~lock." + std::string(name) + "#", "LibreOffice"},
+    };
+    for (std::size_t i = 0, cut = 0; i < 2 && cut < name.size(); ++i) {
+        const std::size_t length = office::utf8_sequence(name, cut);
+        cut += length != 0 ? length : 1;
+        if (name.size() - cut > 5)
+            locks.emplace_back(std::string(lock_mark) + std::string(name.substr(cut)), "Word 或 WPS");
+    }
+    std::error_code error;
+    for (const auto& [lock, program] : locks)
+        if (std::filesystem::is_regular_file(office::u8path(folder + lock), error))
+            return "提示：" + std::string(what) + "“" + std::string(name) + "”似乎正在 " + std::string(program) +
+                   " 中打开（旁边有“" + lock + "”），本次读取的是它上次保存的内容；如有未保存的修改，请先保存后再开始";
+    return {};
+}
+
 } // namespace vandrel

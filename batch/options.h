@@ -15,6 +15,11 @@ struct Options {
     bool all_parts = false;
     // Number cells read as Excel shows them under their number format.
     bool excel_number_formats = false;
+    // Date and time cells read as Excel shows them under their own format code; the chosen
+    // date/time format plays no part.
+    bool excel_date_formats = false;
+    // A paragraph or line that held a key and is empty once its values are in is left out.
+    bool drop_empty_lines = false;
     // One more document holding every row's document one after another, ready to print.
     bool combined = false;
     // A PDF beside each document, made by LibreOffice.
@@ -39,13 +44,17 @@ struct OptionEntry {
 };
 
 // Every option, in the menu's order.
-inline constexpr std::array<OptionEntry, 6> option_entries{{
+inline constexpr std::array<OptionEntry, 8> option_entries{{
     {&Options::join_split_keys, "识别被拆开的字段", "--join-split-keys", "join_split_keys",
      "find keys that Word split into runs formatted alike"},
     {&Options::all_parts, "同时替换页眉页脚、文本框等", "--all-parts", "all_parts",
      "replace keys in headers, footers, notes, text boxes,\nnested tables, hyperlinks and content controls too"},
     {&Options::excel_number_formats, "数字按 Excel 中的显示格式输出", "--excel-number-formats",
      "excel_number_formats", "write number cells as Excel shows them under their\nnumber format"},
+    {&Options::excel_date_formats, "日期按 Excel 中的显示格式输出", "--excel-date-formats", "excel_date_formats",
+     "write date and time cells as Excel shows them under\ntheir own format code (--date-format plays no part)"},
+    {&Options::drop_empty_lines, "值为空的行不保留", "--drop-empty-lines", "drop_empty_lines",
+     "leave out a paragraph, or a line between line breaks,\nthat held a key and is empty once its values are in"},
     {&Options::combined, "同时生成合并文档", "--combined", "combined",
      "also write <stem>-全部.docx: every row's document\none after another, each from a new page"},
     {&Options::pdf, "同时生成 PDF", "--pdf", "pdf", "also write a PDF of each document (needs LibreOffice)"},
@@ -61,6 +70,17 @@ inline std::string option_advice(bool Options::*member)
             return std::string("可在菜单“选项”中打开“").append(entry.title).append("”（vandrel-batch：")
                 .append(entry.flag).append("）");
     return {};
+}
+
+// The line that follows the start-up notice when any option is on, naming them in the menu's
+// order ("当前已打开的选项：同时生成合并文档、同时生成 PDF"); empty when none is.
+inline std::string options_on_line(const Options& options)
+{
+    std::string line;
+    for (const OptionEntry& entry : option_entries)
+        if (options.*entry.member)
+            line.append(line.empty() ? "当前已打开的选项：" : "、").append(entry.title);
+    return line;
 }
 
 } // namespace vandrel

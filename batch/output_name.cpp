@@ -114,6 +114,18 @@ std::string file_name_problem(const OutputNaming& naming, std::string_view name_
     return {};
 }
 
+std::string row_name_problem(const OutputNaming& naming, std::string_view value, std::string_view numbered)
+{
+    const std::string quoted = "的“" + std::string(name_key) + "”值“" + office::excerpt(value) + "”";
+    if (const std::string problem = file_name_problem(naming, value); !problem.empty())
+        return quoted + "不能用作文件名：" + problem;
+    if (numbered != value)
+        if (const std::string problem = file_name_problem(naming, numbered); !problem.empty())
+            return quoted + "与前面的行相同，加上编号后的文件名“" +
+                   office::excerpt(naming.stem + "-" + std::string(numbered) + ".docx") + "”不能使用：" + problem;
+    return {};
+}
+
 std::vector<std::string> numbered_names(const std::vector<std::string_view>& values,
                                         const std::vector<std::string_view>& reserved, const std::vector<bool>& blank)
 {
@@ -124,15 +136,14 @@ std::vector<std::string> numbered_names(const std::vector<std::string_view>& val
     for (const std::string_view value : values)
         forms.push_back(compared_form(value));
     // Every row's own value is taken from the start: a number never lands on a later row's name.
-    std::unordered_set<std::string_view> taken;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (!is_blank(i))
-            taken.insert(forms[i]);
+    std::unordered_set<std::string_view> taken(forms.begin(), forms.end());
     std::vector<std::string> reserved_forms;
     reserved_forms.reserve(reserved.size());
     for (const std::string_view value : reserved)
         reserved_forms.push_back(compared_form(value));
     taken.insert(reserved_forms.begin(), reserved_forms.end());
+    // The wholly empty rows share the name the first of them is given.
+    std::optional<std::size_t> first_blank;
     std::unordered_set<std::string_view> used(reserved_forms.begin(), reserved_forms.end());
     std::unordered_set<std::string> numbered;
     // Per repeated value, the number to try next.
@@ -143,7 +154,14 @@ std::vector<std::string> numbered_names(const std::vector<std::string_view>& val
         const std::string_view form = forms[i];
         // A stray cell far below the data makes every row up to it wholly empty: numbered, each
         // would become a document of its own.
-        if (is_blank(i) || used.insert(form).second) {
+        if (is_blank(i)) {
+            if (first_blank) {
+                names.push_back(names[*first_blank]);
+                continue;
+            }
+            first_blank = i;
+        }
+        if (used.insert(form).second) {
             names.emplace_back(values[i]);
             continue;
         }
@@ -227,9 +245,13 @@ std::string repeated_names_hint(const OutputNaming& naming, const std::vector<st
     };
     std::vector<std::string> order;
     std::unordered_map<std::string, Group> groups_of;
+    bool blank_seen = false;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i < blank.size() && blank[i])
-            continue;
+        if (i < blank.size() && blank[i]) {
+            if (blank_seen)
+                continue;
+            blank_seen = true;
+        }
         std::string form = compared_form(values[i]);
         Group& group = groups_of[form];
         if (group.rows.empty())

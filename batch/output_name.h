@@ -31,13 +31,17 @@ std::string output_path(const OutputNaming& naming, std::string_view name_value)
 // Chinese), or empty when it can.
 std::string file_name_problem(const OutputNaming& naming, std::string_view name_value);
 
+// Why the row whose "哦名称哦" value is value, given the name numbered, cannot be written: the
+// failure message after the row's place ("的“哦名称哦”值…"), or empty when it can.
+std::string row_name_problem(const OutputNaming& naming, std::string_view value, std::string_view numbered);
+
 // The name value each row's document is given, from the rows' "哦名称哦" values in sheet order:
 // a value an earlier row already uses gets the smallest number n from 2 that makes
 // value + "(n)" a name no other row has, neither as its own value nor as a number given.
 // Depends only on the values, so a batch run again gives the same names. A reserved value is
-// taken before the first row: rows of that value are all numbered. A row that is wholly empty
-// (blank[i]) keeps its value and takes no part: such rows are never numbered. Values are compared
-// as the file system compares names: on Windows "Zhang" repeats "zhang".
+// taken before the first row: rows of that value are all numbered. Rows that are wholly empty
+// (blank[i]) all get the name the first of them is given: they are numbered as one row. Values
+// are compared as the file system compares names: on Windows "Zhang" repeats "zhang".
 std::vector<std::string> numbered_names(const std::vector<std::string_view>& values,
                                         const std::vector<std::string_view>& reserved = {},
                                         const std::vector<bool>& blank = {});
@@ -60,8 +64,9 @@ std::string over_inputs_hint(const OutputNaming& naming, const std::vector<std::
                              const RowNames& names, const std::vector<std::string_view>& input_names);
 
 // The "提示：" line naming each repeated value with its sheet rows (data row i is sheet row
-// i + 2) and the file names given, leaving out wholly empty rows (blank), and every spelling of a
-// value repeated only as the file system compares names; empty when no value repeats.
+// i + 2) and the file names given, leaving out the wholly empty rows (blank) after the first, and
+// every spelling of a value repeated only as the file system compares names; empty when no value
+// repeats.
 std::string repeated_names_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
                                 const std::vector<std::string>& names, const std::vector<bool>& blank = {});
 

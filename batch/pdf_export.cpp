@@ -92,7 +92,10 @@ std::string PdfExport::missing_line()
 #endif
 }
 
-PdfExport::PdfExport(Settings settings, std::size_t total) : settings_(std::move(settings)), total_(total) {}
+PdfExport::PdfExport(Settings settings, std::size_t total, bool with_combined)
+    : settings_(std::move(settings)), total_(total), with_combined_(with_combined)
+{
+}
 
 PdfExport::~PdfExport()
 {
@@ -110,8 +113,29 @@ PdfExport::~PdfExport()
         fs::remove_all(temp_, ec);
 }
 
+void PdfExport::rescue(const fs::path& dead, const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator chunks(dead, ec), end; !ec && chunks != end; chunks.increment(ec)) {
+        std::error_code inner;
+        for (fs::directory_iterator it(chunks->path(), inner); !inner && it != end; it.increment(inner)) {
+            const fs::path& made = it->path();
+            fs::path document = folder / made.filename();
+            document.replace_extension(".docx");
+            std::error_code ignored;
+            if (made.extension() == ".pdf" && is_whole_pdf(made) && fs::exists(document, ignored) &&
+                fs::last_write_time(document, ignored) <= fs::last_write_time(made, ignored))
+                fs::rename(made, folder / made.filename(), ignored);
+        }
+    }
+}
+
 void PdfExport::start()
 {
+    // The profiles of killed runs are of no use to anyone.
+    static constexpr std::string_view kinds[] = {"vandrel-pdf-"};
+    std::error_code ec;
+    office::remove_dead_temporaries(fs::temp_directory_path(ec), kinds);
     temp_ = office::make_temp_folder("vandrel-pdf-");
     for (unsigned k = 0; k < std::max(settings_.processes, 1u); ++k)
         workers_.emplace_back([this, k] { work(k); });
@@ -218,7 +242,9 @@ void PdfExport::convert(unsigned worker, unsigned& generation, std::vector<Docum
     const fs::path folder = fs::absolute(office::u8path(chunk.front().path), ec).parent_path();
     fs::path out;
     try {
-        out = office::make_temp_folder(".vandrel-pdf-", folder);
+        // In the batch's own temporary folder there, where a later run finds what a kill left.
+        const fs::path hidden = office::temporary_folder_of(folder);
+        out = hidden.empty() ? office::make_temp_folder(".vandrel-pdf-", folder) : office::make_temp_folder("pdf-", hidden);
     } catch (const fs::filesystem_error&) {
         // The folder could not be written: every document of the chunk is named below.
     }
@@ -294,7 +320,9 @@ void PdfExport::convert(unsigned worker, unsigned& generation, std::vector<Docum
         failed_.push_back(missing[i].path);
     }
     done_ += chunk.size() - requeued;
-    say("正在生成 PDF：" + decimal(done_ - failed_.size()) + "/" + decimal(total_));
+    // Beside "共需生成N个", the count is one more with the combined document: say why.
+    say("正在生成 PDF：" + decimal(done_ - failed_.size()) + "/" + decimal(total_) +
+        (with_combined_ ? "（其中 1 个是合并文档的）" : ""));
     changed_.notify_all();
 }
 

@@ -36,8 +36,9 @@ public:
     // soffice as found on this machine, one process per core.
     static Settings installed();
 
-    // Ready for up to total documents; the processes start with the first one.
-    PdfExport(Settings settings, std::size_t total);
+    // Ready for up to total documents, the combined document among them when with_combined;
+    // the processes start with the first one.
+    PdfExport(Settings settings, std::size_t total, bool with_combined = false);
     // Stops what still runs (a failed batch) and removes the temporary folders.
     ~PdfExport();
     PdfExport(const PdfExport&) = delete;
@@ -50,6 +51,13 @@ public:
     // Every document is added: waits for the last PDF, showing the lines as they come, then
     // says what was not made.
     void finish(Log& log);
+
+    // After finish: the documents named as having no PDF.
+    std::size_t not_made() const { return failed_.size(); }
+
+    // Puts each whole PDF that a killed run left in dead (one of its temporary folders inside
+    // folder) beside its document, when that is not newer than the PDF.
+    static void rescue(const std::filesystem::path& dead, const std::filesystem::path& folder);
 
     // The line shown when LibreOffice is missing.
     static std::string missing_line();
@@ -67,6 +75,7 @@ private:
 
     Settings settings_;
     std::size_t total_;
+    bool with_combined_;
     std::filesystem::path temp_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -93,6 +93,11 @@ Mark mark_of(const WordElements& w, pugi::xml_node node, std::string& family)
 
 } // namespace
 
+bool formatted_alike(const WordElements& w, pugi::xml_node a, pugi::xml_node b)
+{
+    return plain_properties(w, a) == plain_properties(w, b);
+}
+
 bool editing_mark(const WordElements& w, pugi::xml_node node)
 {
     if (node.type() != pugi::node_element)

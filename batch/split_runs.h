@@ -35,6 +35,10 @@ enum class RunSplit {
 // How the runs first to last (first before last, or the same run) are split.
 RunSplit run_split(const WordElements& w, pugi::xml_node first, pugi::xml_node last);
 
+// Whether runs a and b (anywhere) are formatted alike: their properties differ at most in
+// Word's editing marks.
+bool formatted_alike(const WordElements& w, pugi::xml_node a, pugi::xml_node b);
+
 // Whether node stands between runs that join: a proofing mark or a bookmark start or end, or
 // no element at all.
 bool editing_mark(const WordElements& w, pugi::xml_node node);

@@ -1,5 +1,6 @@
 #include "batch/substitution.h"
 
+#include "batch/empty_lines.h"
 #include "batch/key_loop.h"
 #include "batch/show_info.h"
 #include "batch/text_places.h"
@@ -86,7 +87,7 @@ std::string replace_key(std::string_view text, std::string_view key, std::string
 }
 
 bool change_text(Log& log, std::string& text, const replace_dict& row, const std::string& done,
-                 const std::vector<char>* holds, std::vector<char>* replaced_keys)
+                 const std::vector<char>* holds, std::vector<char>* replaced_keys, bool mark_values)
 {
     bool changed = false;
     std::size_t k = 0;
@@ -98,7 +99,10 @@ bool change_text(Log& log, std::string& text, const replace_dict& row, const std
         // Buffers per thread: this runs for every key of every row.
         thread_local std::string replaced;
         thread_local std::string line;
-        replace_key_into(text, key, value, replaced);
+        thread_local std::string marked;
+        if (mark_values)
+            marked.assign(value_open).append(value).append(value_close);
+        replace_key_into(text, key, mark_values ? std::string_view(marked) : std::string_view(value), replaced);
         text.swap(replaced);
         as_read_back(text);
         changed = true;
@@ -120,6 +124,8 @@ void apply_row(Log& log, office::DocxDocument& document, const replace_dict& row
 {
     const TextPlaces places = text_places(document, row, options);
     std::vector<char> rewritten(places.units.size(), 0);
+    // With drop_empty_lines, the paragraphs whose text a value went into.
+    std::vector<pugi::xml_node> filled;
     for (std::size_t s = 0; s < places.stories.size(); ++s) {
         if (!story_walked(places, s, rewritten))
             continue;
@@ -131,14 +137,23 @@ void apply_row(Log& log, office::DocxDocument& document, const replace_dict& row
                 continue;
             const TextPlaces::Unit& unit = places.units[step.unit];
             std::string text = unit_text(document, unit);
-            if (!change_text(log, text, row, places.lines[step.done], nullptr, replaced))
+            if (!change_text(log, text, row, places.lines[step.done], nullptr, replaced, options.drop_empty_lines))
                 continue;
             set_unit_text(document, unit, text);
             rewritten[step.unit] = 1;
             if (unit.part != 0)
                 document.mark_changed(places.parts[unit.part]);
+            if (options.drop_empty_lines) {
+                const pugi::xml_node first = unit.nodes.front();
+                // A cell rewritten is one paragraph.
+                filled.push_back(paragraph_of(document, unit.kind == TextPlaces::Unit::Kind::cell
+                                                            ? first.child((document.word_prefix(first) + "p").c_str())
+                                                            : first));
+            }
         }
     }
+    if (options.drop_empty_lines)
+        drop_empty_lines(document, filled);
 }
 
 } // namespace

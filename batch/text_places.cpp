@@ -3,6 +3,7 @@
 #include "batch/split_runs.h"
 #include "office/text.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace vandrel {
@@ -238,13 +239,17 @@ private:
             ++n_;
             out_.steps.push_back({line(table_progress(place_, n_)), Step::none, Step::none});
             const std::size_t done = line(table_done(place_, n_));
+            TextPlaces::Table read{place_, n_, out_.stories.size() - 1, {}};
             for (const auto& entries : doc_.cell_entries(table)) {
                 for (const pugi::xml_node cell : entries) {
                     const auto it = unit_of_.find(cell);
                     const std::size_t unit = it != unit_of_.end() ? it->second : add_unit(Unit::Kind::cell, {cell});
                     out_.steps.push_back({Step::none, unit, done});
+                    if (std::find(read.cells.begin(), read.cells.end(), unit) == read.cells.end())
+                        read.cells.push_back(unit);
                 }
             }
+            out_.tables.push_back(std::move(read));
         }
     }
 

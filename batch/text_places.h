@@ -62,6 +62,17 @@ struct TextPlaces {
         std::vector<std::size_t> units;
     };
 
+    // A table as one pass reads it, for the hints.
+    struct Table {
+        // Where it stands, as the lines name it ("" for the body), and its number there.
+        std::string place;
+        std::size_t number = 0;
+        // Index into stories.
+        std::size_t story = 0;
+        // Its cells, indices into units (a merged cell once).
+        std::vector<std::size_t> cells;
+    };
+
     // The parts walked: the main part, then the text parts (the names of text_parts).
     std::vector<std::string> parts;
     // Every unit met, each once (a merged cell is visited from several steps).
@@ -73,6 +84,8 @@ struct TextPlaces {
     std::vector<Story> stories;
     // The paragraphs whose runs a pass reads, in the walk's order.
     std::vector<Paragraph> paragraphs;
+    // The tables whose cells a pass reads, in the walk's order.
+    std::vector<Table> tables;
 };
 
 // The places of document for the keys of row. With all_parts, document's text parts must be

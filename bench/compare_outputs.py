@@ -51,6 +51,8 @@ BENCH_ROWS = 300
 DATE_FORMATS = [str(n) for n in range(2, 14)] + ["yyyy-mm-dd"]
 # Per run, how many differing documents are opened to name the zip entries that differ.
 DETAILED = 3
+# --parts: packages compared by their entries' contents.
+PARTS_ONLY = False
 
 
 class Run:
@@ -215,6 +217,14 @@ def zip_detail(a, b):
     return out
 
 
+def same_parts(a, b):
+    try:
+        za, zb = zipfile.ZipFile(io.BytesIO(a)), zipfile.ZipFile(io.BytesIO(b))
+        return za.namelist() == zb.namelist() and all(za.read(n) == zb.read(n) for n in za.namelist())
+    except zipfile.BadZipFile:
+        return False
+
+
 def pdf_text(path):
     p = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True)
     return p.returncode, p.stdout
@@ -239,6 +249,8 @@ def compare_folders(kept_before, kept_after):
             b = f.read()
         if a == b or (n.endswith(".pdf") and pdf_text(os.path.join(kept_before, n)) ==
                                             pdf_text(os.path.join(kept_after, n))):
+            continue
+        if PARTS_ONLY and same_parts(a, b):
             continue
         first = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
         out.append(f"differs: {n} ({len(a)} / {len(b)} bytes, first difference at byte {first})")
@@ -283,7 +295,12 @@ def main():
     ap.add_argument("peers", nargs="?", default=os.path.join(SHARED, "peers"))
     ap.add_argument("--keep", action="store_true", help="keep the runs' folders even when all is equal")
     ap.add_argument("--options", action="store_true", help="also every pair under each option")
+    ap.add_argument("--parts", action="store_true",
+                    help="two packages are equal when their entries are (names, order, contents), however "
+                         "they are compressed: for a change of the deflate level")
     args = ap.parse_args()
+    global PARTS_ONLY
+    PARTS_ONLY = args.parts
     before, after = os.path.abspath(args.before), os.path.abspath(args.after)
     for binary in (before, after):
         if not os.access(binary, os.X_OK):

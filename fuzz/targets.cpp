@@ -300,16 +300,19 @@ void document_under(const std::string& path, const replace_dict& row, const Opti
 void workbook(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = package_input("input.xlsx", data, size, workbook_parts);
-    // Both ways of writing numbers; Excel's formats change texts, never which rows there are
-    // or whether and why the workbook is refused.
-    std::string failures[2];
-    std::size_t rows[2] = {0, 0};
-    for (const bool excel_number_formats : {false, true}) {
+    // Each way of writing numbers and dates, by index: 1 Excel's number formats, 2 Excel's date
+    // formats. Excel's number formats change texts, never which rows there are or whether and why
+    // the workbook is refused; Excel's date formats render some dates the chosen format refuses
+    // (a time of day alone, early 1900), never refuse one it renders.
+    std::string failures[4];
+    std::size_t rows[4] = {0, 0, 0, 0};
+    for (int choice = 0; choice < 4; ++choice) {
         try {
             Options options;
-            options.excel_number_formats = excel_number_formats;
+            options.excel_number_formats = (choice & 1) != 0;
+            options.excel_date_formats = (choice & 2) != 0;
             const replace_dict_list table = getExcelData(path, "替换信息", "yyyy-mm-dd HH:MM:SS", options);
-            rows[excel_number_formats] = table.size();
+            rows[choice] = table.size();
             for (const replace_dict& row : table)
                 for (const auto& [key, value] : row)
                     if (key.size() + value.size() > (std::size_t{1} << 30))
@@ -317,13 +320,17 @@ void workbook(const std::uint8_t* data, std::size_t size)
         } catch (const Failure& e) {
             if (std::strlen(e.what()) == 0)
                 broken("a failure without a message");
-            failures[excel_number_formats] = e.what();
+            failures[choice] = e.what();
         }
     }
-    if (failures[0] != failures[1])
-        broken("Excel number formats fail otherwise: \"" + failures[0] + "\" and \"" + failures[1] + "\"");
-    if (rows[0] != rows[1])
-        broken("Excel number formats give another number of rows");
+    for (const int dates : {0, 2})
+        if (failures[dates] != failures[dates + 1])
+            broken("Excel number formats fail otherwise: \"" + failures[dates] + "\" and \"" + failures[dates + 1] + "\"");
+    if (!failures[2].empty() && failures[0].empty())
+        broken("Excel date formats refuse a workbook the chosen format reads: \"" + failures[2] + "\"");
+    for (int choice = 1; choice < 4; ++choice)
+        if (failures[0].empty() && failures[choice].empty() && rows[0] != rows[choice])
+            broken("Excel number or date formats give another number of rows");
 }
 
 void document(const std::uint8_t* data, std::size_t size)
@@ -334,12 +341,15 @@ void document(const std::uint8_t* data, std::size_t size)
     row.set("哦金额哦", "3000.0");
     row.set("哦备注哦", "第一行\n第二行\t末尾 ");
     row.set("哦照片哦", "照片/李四.png");
+    // An empty value, for the lines that drop_empty_lines leaves out.
+    row.set("哦日期哦", "");
     // Every combination of the options that change the document.
-    for (int choice = 0; choice < 8; ++choice) {
+    for (int choice = 0; choice < 16; ++choice) {
         Options options;
         options.join_split_keys = (choice & 1) != 0;
         options.all_parts = (choice & 2) != 0;
-        options.pictures = (choice & 4) != 0;
+        options.drop_empty_lines = (choice & 4) != 0;
+        options.pictures = (choice & 8) != 0;
         document_under(path, row, options);
     }
 }

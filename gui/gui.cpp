@@ -238,6 +238,20 @@ GUI::GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, C
     lb_re_date_Combo->view()->setMinimumWidth(lb_re_date_Combo->view()->sizeHintForColumn(0));
     lb_re_date_Combo->adjustSize();
     lb_re_date_Combo->move(300, 100);
+    // While dates follow their own Excel codes the selector plays no part, and says why.
+    for (std::size_t i = 0; i < option_entries.size(); ++i) {
+        if (option_entries[i].member != &Options::excel_date_formats)
+            continue;
+        QAction* excel_dates = option_actions[static_cast<qsizetype>(i)];
+        const auto follow = [this](bool on) {
+            lb_re_date_Combo->setEnabled(!on);
+            lb_re_date_Combo->setToolTip(on ? QStringLiteral("已打开菜单“选项”中的“日期按 Excel 中的显示格式输出”："
+                                                             "日期和时间按它们在 Excel 中的格式输出，这里的选择不起作用")
+                                            : QString());
+        };
+        QObject::connect(excel_dates, &QAction::toggled, lb_re_date_Combo, follow);
+        follow(excel_dates->isChecked());
+    }
 
     Button_quit = make_placed_button(client, QStringLiteral("退出程序"), red, 570, 80);
     QObject::connect(Button_quit, &QPushButton::clicked, Button_quit, bind(func5));

@@ -88,7 +88,8 @@ public:
     QLabel* lb_re_date;
     // The 13 date/time format names, in the order of date_format_names.
     QStringList lb_re_date_List;
-    // The read-only format selector at (300, 100); its current text is the chosen format.
+    // The read-only format selector at (300, 100); its current text is the chosen format. It is
+    // disabled, with a tooltip saying why, while "日期按 Excel 中的显示格式输出" is checked.
     QComboBox* lb_re_date_Combo;
     // "退出程序" (func_quit) at (570, 80).
     QPushButton* Button_quit;

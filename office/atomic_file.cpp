@@ -6,7 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <random>
 
 #ifdef _WIN32
@@ -15,6 +19,8 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace vandrel::office {
@@ -56,10 +62,97 @@ std::string unique_hex()
     return std::string(digits, end);
 }
 
-// A fresh name ".<target name>.vandrel-tmp-<random hex>" in target's folder.
+// When a process started, as a number that stays the same for its life: a process id alone is
+// given again once its process ended. 0 where it cannot be had (the id alone then counts).
+unsigned long long start_time(unsigned long long pid)
+{
+#ifdef _WIN32
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return 0;
+    FILETIME created, exited, kernel, user;
+    const bool known = GetProcessTimes(process, &created, &exited, &kernel, &user) != 0;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    if (!known || !running)
+        return 0;
+    return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+#else
+    // Field 22 of /proc/<pid>/stat, after the name in parentheses (which may hold anything).
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos)
+        return 0;
+    std::size_t at = name_end + 1;
+    for (int field = 2; field < 22 && at != std::string::npos; ++field)
+        at = stat.find(' ', at + 1);
+    unsigned long long value = 0;
+    if (at != std::string::npos)
+        std::from_chars(stat.data() + at + 1, stat.data() + stat.size(), value);
+    return value;
+#endif
+}
+
+unsigned long long own_pid()
+{
+#ifdef _WIN32
+    return GetCurrentProcessId();
+#else
+    return static_cast<unsigned long long>(getpid());
+#endif
+}
+
+// "<pid>-<start>" of this process.
+const std::string& owner_tag()
+{
+    static const std::string tag = std::to_string(own_pid()) + "-" + std::to_string(start_time(own_pid()));
+    return tag;
+}
+
+// Whether the process that tag at text[at] names is running; false as well when no tag is there.
+bool owner_alive(std::string_view text, bool& is_tag)
+{
+    unsigned long long pid = 0, start = 0;
+    const char* end = text.data() + text.size();
+    const auto first = std::from_chars(text.data(), end, pid);
+    is_tag = first.ec == std::errc() && first.ptr != end && *first.ptr == '-' &&
+             std::from_chars(first.ptr + 1, end, start).ec == std::errc();
+    if (!is_tag)
+        return false;
+    if (pid == own_pid())
+        return true;
+#ifndef _WIN32
+    if (!std::filesystem::exists("/proc/self/stat"))
+        return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#endif
+    const unsigned long long now = start_time(pid);
+    return now != 0 && now == start;
+}
+
+std::mutex registry_mutex;
+// Folder -> its TemporaryFolder's path.
+std::map<std::filesystem::path, std::filesystem::path>& registry()
+{
+    static std::map<std::filesystem::path, std::filesystem::path> folders;
+    return folders;
+}
+
+// The folder as the parent of a file in it names it: "/x/" and "/x" alike, "" for the current one.
+std::filesystem::path folder_key(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    return std::filesystem::absolute(folder / "x", ec).parent_path().lexically_normal();
+}
+
+// A fresh temporary name for target: in its folder's TemporaryFolder when one lives, otherwise
+// ".<target name>.vandrel-tmp-<pid>-<start>-<hex>" beside it.
 std::filesystem::path temp_path_beside(const std::filesystem::path& target)
 {
     const std::string digits = unique_hex();
+    if (const std::filesystem::path hidden = temporary_folder_of(target.parent_path()); !hidden.empty())
+        return hidden / std::filesystem::path(digits);
     // The name is cut so that the temporary name still fits where the target's own name fits
     // (255 bytes on most file systems); the cut never splits a UTF-8 sequence.
     std::u8string base = target.filename().u8string();
@@ -72,7 +165,7 @@ std::filesystem::path temp_path_beside(const std::filesystem::path& target)
     std::u8string name = u8".";
     name += base;
     name += u8".vandrel-tmp-";
-    for (const char c : digits)
+    for (const char c : owner_tag() + "-" + digits)
         name.push_back(static_cast<char8_t>(c));
     return target.parent_path() / std::filesystem::path(name);
 }
@@ -174,11 +267,63 @@ void write_file_atomically(const std::filesystem::path& target, std::span<const 
     }
 }
 
+TemporaryFolder::TemporaryFolder(const std::filesystem::path& folder)
+    : folder_(folder_key(folder)), path_(folder_ / u8path(".vandrel-tmp-" + owner_tag()))
+{
+    std::filesystem::create_directory(path_);
+    const std::lock_guard lock(registry_mutex);
+    registry()[folder_] = path_;
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    {
+        const std::lock_guard lock(registry_mutex);
+        registry().erase(folder_);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path temporary_folder_of(const std::filesystem::path& folder)
+{
+    const std::lock_guard lock(registry_mutex);
+    const auto found = registry().find(folder_key(folder));
+    return found == registry().end() ? std::filesystem::path() : found->second;
+}
+
+void remove_dead_temporaries(const std::filesystem::path& folder, std::span<const std::string_view> kinds,
+                             const std::function<void(const std::filesystem::path&)>& rescue)
+{
+    std::error_code error;
+    std::vector<std::filesystem::path> dead;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = path_text(it->path().filename());
+        for (const std::string_view kind : kinds) {
+            // Only names this program makes: ".vandrel-tmp-…", ".<name>.vandrel-tmp-…", "vandrel-pdf-…".
+            const auto at = name.find(kind);
+            if (at == std::string::npos || !(at == 0 || name[0] == '.'))
+                continue;
+            bool is_tag = false;
+            if (!owner_alive(std::string_view(name).substr(at + kind.size()), is_tag) && is_tag)
+                dead.push_back(it->path());
+            break;
+        }
+    }
+    for (const std::filesystem::path& path : dead) {
+        std::error_code ignored;
+        if (rescue && std::filesystem::is_directory(path, ignored))
+            rescue(path);
+        std::filesystem::remove_all(path, ignored);
+    }
+}
+
 std::filesystem::path make_temp_folder(std::string_view prefix, const std::filesystem::path& parent)
 {
     for (;;) {
-        const std::filesystem::path folder =
-            (parent.empty() ? std::filesystem::temp_directory_path() : parent) / u8path(std::string(prefix) + unique_hex());
+        const std::filesystem::path folder = (parent.empty() ? std::filesystem::temp_directory_path() : parent) /
+                                             u8path(std::string(prefix) + owner_tag() + "-" + unique_hex());
         // False when the name is taken: then the next one.
         if (std::filesystem::create_directory(folder))
             return folder;

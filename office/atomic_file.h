@@ -1,11 +1,12 @@
 #pragma once
-// Every file the program writes is written whole into a temporary file beside its target and
-// then renamed over it, so a crash or a failed write never leaves half a document, and an older
-// file of that name stays intact when the write fails. A program killed mid-write can leave at
-// most the temporary file, named ".<target name>.vandrel-tmp-<hex>" so that it is easy to
-// recognise.
+// Every file the program writes is written whole into a temporary file in its target's folder
+// and then renamed over it, so a crash or a failed write never leaves half a document, and an
+// older file of that name stays intact when the write fails. Every temporary name holds its
+// owner's process id and start time ("vandrel-tmp-<pid>-<start>"), so that a later run can tell
+// what a killed one left behind and remove it.
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,8 +41,36 @@ private:
     bool committed_ = false;
 };
 
-// Makes a new empty folder prefix + random hex digits in parent (the system's temporary folder
-// when empty) and returns it. Throws std::filesystem::filesystem_error.
+// While it lives, the temporary files of files written into folder go to a hidden folder of its
+// own there, ".vandrel-tmp-<pid>-<start>": the rename from it still puts each file in place on
+// the same file system, and the folder's own listing, which may hold thousands of documents, is
+// searched and changed once per file instead of three times. Removed, with what it holds, when
+// dropped. Throws std::filesystem::filesystem_error when it cannot be made.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::filesystem::path& folder);
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+};
+
+// The hidden folder of the TemporaryFolder that lives for folder, or empty when none does.
+std::filesystem::path temporary_folder_of(const std::filesystem::path& folder);
+
+// Removes from folder what runs of this program that no longer run left there: temporary files
+// and folders whose names hold kind ("vandrel-tmp-", "vandrel-pdf-") and the process id and start
+// time of a dead process. A folder is first handed to rescue, which may move out what is whole.
+void remove_dead_temporaries(const std::filesystem::path& folder, std::span<const std::string_view> kinds,
+                             const std::function<void(const std::filesystem::path&)>& rescue = {});
+
+// Makes a new empty folder prefix + "<pid>-<start>-" + hex digits in parent (the system's
+// temporary folder when empty) and returns it. Throws std::filesystem::filesystem_error.
 std::filesystem::path make_temp_folder(std::string_view prefix, const std::filesystem::path& parent = {});
 
 // The reason of a failed file operation in the user's terms (Chinese), e.g. for a full disk.

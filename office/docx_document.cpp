@@ -201,6 +201,10 @@ std::string parse_tree(pugi::xml_document& tree, std::string_view xml, const std
     if (!result)
         return part + " 不是有效的 XML，第 " + decimal_signed(result.offset) + " 字节处：" +
                std::string(xml_error_text(result.status));
+    // A document type declaration (its entities are never expanded here) copied into a part
+    // written anew makes a document Word refuses to open.
+    while (const pugi::xml_node declaration = tree.find_child([](pugi::xml_node n) { return n.type() == pugi::node_doctype; }))
+        tree.remove_child(declaration);
     if (too_deep(tree))
         return part + " 的元素嵌套超过 " + decimal(max_nesting) + " 层";
 

@@ -150,8 +150,9 @@ public:
     // and an older file of that name intact.
     void save(const std::string& path) const;
 
-    // Deflate level of the rewritten parts.
-    static constexpr int compression_level = 6;
+    // Deflate level of the rewritten parts: the fastest, since deflating is half of a batch on
+    // one core and the higher levels save little on markup.
+    static constexpr int compression_level = 1;
 
 private:
     DocxDocument();

@@ -1,5 +1,6 @@
 #include "samples/instructions.h"
 
+#include "batch/options.h"
 #include "batch/show_info.h"
 #include "samples/rules_text.h"
 
@@ -8,6 +9,20 @@
 namespace vandrel {
 
 namespace {
+
+// What an option does, in one line of the instructions.
+std::string what_it_does(bool Options::*member)
+{
+    if (member == &Options::join_split_keys)
+        return "Word 在编辑时把字段拆成了几段格式相同的文字时，也能找到并替换它（第8条所说的格式不同的情况除外）";
+    if (member == &Options::all_parts)
+        return "页眉、页脚、脚注、尾注、文本框、嵌套表格（第3条）、超链接和内容控件中的字段也替换";
+    if (member == &Options::excel_number_formats)
+        return "数字按 Excel 单元格中显示的样子写入，比如 3,000.00、15%，而不是 3000.0、0.15";
+    if (member == &Options::combined)
+        return "另外生成“模板名-全部.docx”：所有行的文档依次排在一起，每行从新的一页开始，便于一次打印";
+    return "为每个文档另外生成一份 PDF（需要安装 LibreOffice）";
+}
 
 std::string build_instructions()
 {
@@ -46,6 +61,11 @@ std::string build_instructions()
     t += "（2）" + std::string(rules::mixed_markers) + "\n";
     t += "\n";
     t += std::string(rules::ultimate[0]) + std::string(rules::ultimate[1]) + std::string(rules::ultimate[2]) + "\n";
+    t += "\n";
+    t += "9、菜单“选项”中的选项默认都是关闭的，打开后程序会记住，下次启动时在信息栏中列出"
+         "（vandrel-batch 用括号中的参数）：\n";
+    for (const OptionEntry& entry : option_entries)
+        t += "   " + std::string(entry.title) + "（" + std::string(entry.flag) + "）：" + what_it_does(entry.member) + "\n";
     return t;
 }
 

@@ -154,6 +154,9 @@ TEST_F(BatchTest, SameNamesAreNumberedAndNeverReplaceOneAnother)
     const std::string hint = "提示：“哦名称哦”列中有相同的值，为了不互相覆盖，后面的行在文件名后加上了编号："
                              "“张三”（第 2、3、7 行）→ 模板-张三.docx、模板-张三(3).docx、模板-张三(4).docx；"
                              "空值（第 4、5 行）→ 模板-.docx、模板-(2).docx";
+    // Row 4 is empty, and named as such.
+    const std::string empty_row = "提示：工作表“替换信息”中有空行（每个单元格都为空），每一行都会生成一个所有字段都替换为空的"
+                                  "文档：第 4 行 → 模板-.docx；如不需要，请在 Excel 中删除这些行";
     // Run again, the same rows give the same names and replace the first run's files.
     for (int run = 0; run < 2; ++run) {
         RecordingUi again;
@@ -169,8 +172,10 @@ TEST_F(BatchTest, SameNamesAreNumberedAndNeverReplaceOneAnother)
             expected.push_back("生成新文件：" + dir.file(d.name));
         EXPECT_EQ(written, expected);
         EXPECT_EQ(again.lines().front(), hint);
-        EXPECT_EQ(again.lines().at(again.lines().size() - 2), hint);
-        EXPECT_EQ(count(again.pane, "提示："), 2u);
+        EXPECT_EQ(again.lines().at(1), empty_row);
+        EXPECT_EQ(again.lines().at(again.lines().size() - 3), hint);
+        EXPECT_EQ(again.lines().at(again.lines().size() - 2), empty_row);
+        EXPECT_EQ(count(again.pane, "提示："), 4u);
         for (const auto& d : documents)
             EXPECT_EQ(first_paragraph(dir.file(d.name)), d.text) << d.name;
         std::size_t files = 0;
@@ -298,13 +303,18 @@ TEST_F(BatchTest, HintsAreShownAgainJustBeforeTheFailureLine)
     EXPECT_FALSE(run_batch(ui));
     const std::string hint = "提示：页脚中的“哦名称哦”不会被替换：只有正文段落和正文表格中的关键字会被替换"
                              "；可在菜单“选项”中打开“同时替换页眉页脚、文本框等”（vandrel-batch：--all-parts）";
+    // The row whose name stops the batch is named from the start.
+    const std::string stop = "提示：第 4 行的“哦名称哦”值“丙/丁”不能用作文件名：含有“/”，文件只能生成在模板所在的文件夹中。"
+                             "批处理会在第 4 行停止（它前面的行照常生成），请在 Excel 中改正这些值后再开始";
     const std::vector<std::string> lines = ui.lines();
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines.front(), hint);
-    EXPECT_EQ(lines[lines.size() - 2], hint);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], hint);
+    EXPECT_EQ(lines[1], stop);
+    EXPECT_EQ(lines[lines.size() - 3], hint);
+    EXPECT_EQ(lines[lines.size() - 2], stop);
     EXPECT_EQ(lines.back(), "运行出错：工作表“替换信息”第 4 行的“哦名称哦”值“丙/丁”不能用作文件名：含有“/”，"
                             "文件只能生成在模板所在的文件夹中；已生成 2 个文件，第 4 行起的 2 个未生成");
-    EXPECT_EQ(count(ui.pane, "提示："), 2u);
+    EXPECT_EQ(count(ui.pane, "提示："), 4u);
 }
 
 TEST_F(BatchTest, AValueXmlCannotHoldFailsOnlyWhereItIsWritten)
@@ -497,6 +507,32 @@ TEST(BatchOptions, AllPartsWritesTheChangedPartsAndRefusesAHeaderItCannotRead)
             EXPECT_TRUE(again.lines().back().starts_with("运行出错：Word 模板无法使用：Word 文档已损坏：" + again.word +
                                                          "（word/header1.xml 不是有效的 XML，第 "))
                 << again.lines().back();
+        }
+    }
+}
+
+// A 哦名称哦 that is a date names its file by the text Excel shows under Excel's date formats,
+// and the rule for names holds for that text as for any other.
+TEST(BatchOptions, ExcelDateFormatsNameFilesByTheDatesText)
+{
+    const struct {
+        const char* code;
+        bool names;
+    } cases[] = {{"[DBNum1][$-804]yyyy\"年\"m\"月\"d\"日\"", true}, {"yyyy/m/d", false}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        OptionsUi ui;
+        ui.chosen.excel_date_formats = true;
+        ui.word = dir.file("模板.docx");
+        ui.excel = dir.file("数据.xlsx");
+        write_docx(ui.word, paragraph("日期：哦名称哦"));
+        write_formatted_workbook(ui.excel, "哦名称哦", 44317, c.code);
+        EXPECT_EQ(run_batch(ui), c.names) << ui.pane;
+        if (c.names) {
+            EXPECT_EQ(first_paragraph(dir.file("模板-二〇二一年五月一日.docx")), "日期：二〇二一年五月一日");
+        } else {
+            EXPECT_TRUE(ui.lines().back().starts_with("运行出错：工作表“替换信息”第 2 行的“哦名称哦”值“2021/5/1”不能用作文件名"))
+                << ui.lines().back();
         }
     }
 }

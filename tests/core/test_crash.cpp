@@ -1,7 +1,7 @@
 // vandrel-batch killed with SIGKILL at random moments of a batch of a few hundred rows: every
 // .docx it leaves opens whole (each part inflates with a good CRC, the main part parses), the
-// user's own files are untouched, and anything else it leaves is a temporary file named
-// ".<name>.vandrel-tmp-<hex>".
+// user's own files are untouched, anything else it leaves is its folder of temporary files
+// ".vandrel-tmp-<pid>-<start>", and the next whole run removes every one of those.
 
 #include "office/docx_document.h"
 #include "office/zip_reader.h"
@@ -68,7 +68,7 @@ TEST(Crash, KilledAtRandomMomentsLeavesOnlyWholeDocuments)
     // The earlier output is replaced whole (checked with every other document below).
     EXPECT_NE(read_file(earlier), earlier_bytes);
 
-    const std::regex temp_name(R"(\..+\.docx\.vandrel-tmp-[0-9a-f]+)");
+    const std::regex temp_name(R"(\.vandrel-tmp-[0-9]+-[0-9]+)");
     std::mt19937 random(20261216);
     std::uniform_int_distribution<long long> moment(0, whole.count() * 9 / 10);
     // Each document is checked when it is new or has changed since the last kill.
@@ -91,8 +91,9 @@ TEST(Crash, KilledAtRandomMomentsLeavesOnlyWholeDocuments)
             const std::string path = office::path_text(entry.path());
             if (name.find(".vandrel-tmp-") != std::string::npos) {
                 EXPECT_TRUE(std::regex_match(name, temp_name)) << name;
+                // At most one temporary file in it: only one thread writes the documents.
+                EXPECT_LE(std::distance(fs::directory_iterator(entry.path()), fs::directory_iterator()), 1) << name;
                 ++temporaries_seen;
-                fs::remove(entry.path());
                 continue;
             }
             if (!name.ends_with(".docx"))
@@ -112,11 +113,16 @@ TEST(Crash, KilledAtRandomMomentsLeavesOnlyWholeDocuments)
         }
     }
     EXPECT_GE(killed_mid_batch, 100);
+    // The next whole run removes what the killed ones left.
+    waitpid(start_batch(word, excel), &status, 0);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(office::path_text(entry.path().filename()).find("vandrel-tmp-"), std::string::npos)
+            << entry.path();
     EXPECT_EQ(read_file(note), "请勿改动");
     EXPECT_EQ(read_file(word), template_bytes);
     EXPECT_EQ(read_file(excel), workbook_bytes);
     std::cout << "[          ] " << killed_mid_batch << " of " << kill_number << " kills mid-batch, " << temporaries_seen
-              << " temporary files left behind, whole batch " << whole.count() / 1000 << " ms\n";
+              << " kills left their temporary folder, whole batch " << whole.count() / 1000 << " ms\n";
 }
 
 } // namespace

@@ -159,6 +159,21 @@ inline void write_workbook(const std::string& path, const std::vector<std::vecto
     ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
 }
 
+// Writes a workbook whose sheet "替换信息" holds key in A1 and, in A2, value under the number
+// format code.
+inline void write_formatted_workbook(const std::string& path, const std::string& key, double value,
+                                     const std::string& code)
+{
+    lxw_workbook* workbook = workbook_new(path.c_str());
+    ASSERT_NE(workbook, nullptr);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "替换信息");
+    lxw_format* format = workbook_add_format(workbook);
+    format_set_num_format(format, code.c_str());
+    worksheet_write_string(sheet, 0, 0, key.c_str(), nullptr);
+    worksheet_write_number(sheet, 1, 0, value, format);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+}
+
 // A file-size limit, as a quota gives, while the object lives: a write beyond it fails (with
 // EFBIG, the signal being ignored) whatever the user's rights.
 class FileSizeLimit {

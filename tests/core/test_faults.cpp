@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -29,14 +30,16 @@ struct Outcome {
     std::string out;
 };
 
-// vandrel-batch with args, in folder, killed after limit.
-Outcome vandrel_batch(const fs::path& folder, const std::vector<std::string>& args, std::chrono::seconds limit = 60s)
+// vandrel-batch with args, in folder, killed after limit; with tools (when given) first in PATH.
+Outcome vandrel_batch(const fs::path& folder, const std::vector<std::string>& args, std::chrono::seconds limit = 60s,
+                      const std::string& tools = {})
 {
+    const std::string path = tools.empty() ? std::string(std::getenv("PATH")) : tools + ":" + std::getenv("PATH");
     const std::string program = std::string(VANDREL_BIN_DIR) + "/vandrel-batch";
     const std::string out = office::path_text(folder / ".stdout");
     const pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(folder.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr))
+        if (setenv("PATH", path.c_str(), 1) != 0 || chdir(folder.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr))
             _exit(126);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& arg : args)
@@ -187,10 +190,51 @@ TEST(Faults, AWorkbookThatIsAPipeIsRefused)
     EXPECT_NE(run.out.find("（不是普通文件）"), std::string::npos) << run.out;
 }
 
+TEST(Faults, APdfNotMadeFailsTheRunAfterTheDocuments)
+{
+    // LibreOffice exits 0 and leaves a PDF cut short (as on a full disk): every document is
+    // written, the PDF is named, and the exit status says the run failed.
+    TempDir dir;
+    TempDir tools;
+    write_file(tools.file("soffice"), "#!/bin/sh\nwhile [ \"$1\" != --outdir ]; do shift; done\n"
+                                      "for f in \"$3\"; do printf '%%PDF-1.4' > \"$2/$(basename \"$f\" .docx).pdf\"; done\n");
+    ::chmod(tools.file("soffice").c_str(), 0755);
+    const std::string word = dir.file("模板.docx");
+    const std::string excel = dir.file("数据.xlsx");
+    write_docx(word, paragraph("哦名称哦"));
+    write_workbook(excel, {{"哦名称哦"}, {"甲"}});
+    const Outcome run = vandrel_batch(dir.path(), {"--pdf", word, excel}, 60s, tools.file(""));
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(documents(dir.path()), (std::set<std::string>{"模板.docx", "模板-甲.docx"}));
+    EXPECT_NE(run.out.find("#无法生成 PDF：" + dir.file("模板-甲.docx") + "（LibreOffice 生成的 PDF 不完整）\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(fs::exists(office::u8path(dir.file("模板-甲.pdf"))));
+}
+
+TEST(Faults, ADocumentTypeDeclarationIsNotCopiedIntoTheDocuments)
+{
+    TempDir dir;
+    const std::string word = dir.file("模板.docx");
+    const std::string excel = dir.file("数据.xlsx");
+    std::string document = document_xml(paragraph("致：哦名称哦&x;"));
+    document.insert(document.find("<w:document"),
+                    "<!DOCTYPE w:document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>");
+    write_zip(word, minimal_docx(document));
+    write_workbook(excel, {{"哦名称哦"}, {"甲"}});
+    const Outcome run = vandrel_batch(dir.path(), {word, excel});
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string made = part(dir.file("模板-甲.docx"), "word/document.xml");
+    EXPECT_EQ(made.find("DOCTYPE"), std::string::npos) << made;
+    EXPECT_EQ(made.find("root:"), std::string::npos);
+    EXPECT_NE(made.find("致：甲"), std::string::npos) << made;
+}
+
 TEST(Faults, WhollyEmptyRowsBeforeAStrayCellAreNotNumbered)
 {
     // A cell far below the data makes every row up to it wholly empty; numbered, each would be a
-    // document of its own. They write "<stem>-.docx", one over the other.
+    // document of its own. They share the first one's name, one written over the other; the row
+    // of the stray cell is a row of its own.
     TempDir dir;
     const std::string word = dir.file("模板.docx");
     const std::string excel = dir.file("数据.xlsx");
@@ -201,7 +245,7 @@ TEST(Faults, WhollyEmptyRowsBeforeAStrayCellAreNotNumbered)
                                       "<row r=\"2000\"><c r=\"B2000\" t=\"inlineStr\"><is><t> </t></is></c></row>"));
     const Outcome run = vandrel_batch(dir.path(), {word, excel});
     EXPECT_EQ(run.status, 0) << run.out.substr(0, 2000);
-    EXPECT_EQ(documents(dir.path()), (std::set<std::string>{"模板.docx", "模板-甲.docx", "模板-.docx"}));
+    EXPECT_EQ(documents(dir.path()), (std::set<std::string>{"模板.docx", "模板-甲.docx", "模板-.docx", "模板-(2).docx"}));
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 #include "test_rich_template.h"
 
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -250,6 +254,127 @@ TEST(TemplateHints, WordAndPythonDocxTemplatesNameTheirSplitKeysAndPlaces)
     EXPECT_TRUE(hints[0].starts_with("提示：第 1 段中的“哦名称哦”")) << hints[0];
     EXPECT_TRUE(hints[1].starts_with("提示：第 3 段中的“哦日期哦”")) << hints[1];
     EXPECT_NE(std::find(hints.begin(), hints.end(), "提示：嵌套表格中的“哦备注哦”" + reached), hints.end());
+}
+
+// The documents a batch wrote into dir, by name, with their first paragraph's text.
+std::map<std::string, std::string> documents_in(const TempDir& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = vandrel::office::path_text(entry.path().filename());
+        if (name.starts_with("模板-") && name.ends_with(".docx")) {
+            const DocxDocument document = DocxDocument::open(vandrel::office::path_text(entry.path()));
+            out[name] = document.paragraphs().empty() ? "" : document.paragraph_text(document.paragraphs().front());
+        }
+    }
+    return out;
+}
+
+TEST(TableHints, WhatPassesWithoutAWordIsNamedBeforeTheFirstDocumentAndAtTheEnd)
+{
+    const std::string excel_advice = "；要按 Excel 中显示的样子写入，可在菜单“选项”中打开“数字按 Excel 中的显示格式输出”"
+                                     "（vandrel-batch：--excel-number-formats），或在 Excel 中把这些数字作为文本输入";
+    // A workbook of text cells but where a case writes its own.
+    const auto texts = [](std::vector<std::vector<std::string>> rows) {
+        return [rows](const std::string& path) { write_workbook(path, rows); };
+    };
+    const struct {
+        std::string name;
+        std::string body;
+        std::function<void(const std::string&)> workbook;
+        // Files beside the template and the workbook.
+        std::vector<std::string> beside;
+        std::vector<std::string> hints;
+        // The documents written, by name, with their first paragraph.
+        std::map<std::string, std::string> documents;
+    } cases[] = {
+        {"numbers written otherwise than Excel shows them; a column the template lacks is left out",
+         paragraph("哦名称哦：哦金额哦，哦比例哦，哦电话哦"),
+         [](const std::string& path) {
+             lxw_workbook* book = workbook_new(path.c_str());
+             lxw_worksheet* sheet = workbook_add_worksheet(book, "替换信息");
+             lxw_format* percent = workbook_add_format(book);
+             format_set_num_format(percent, "0%");
+             const char* keys[] = {"哦名称哦", "哦金额哦", "哦比例哦", "哦电话哦", "哦编号哦"};
+             for (lxw_col_t c = 0; c < 5; ++c)
+                 worksheet_write_string(sheet, 0, c, keys[c], nullptr);
+             worksheet_write_string(sheet, 1, 0, "甲", nullptr);
+             worksheet_write_number(sheet, 1, 1, 2500.5, nullptr);
+             worksheet_write_number(sheet, 1, 2, 0.15, percent);
+             worksheet_write_number(sheet, 1, 3, 13800138000, nullptr);
+             worksheet_write_number(sheet, 1, 4, 7, nullptr);
+             worksheet_write_string(sheet, 2, 0, "乙", nullptr);
+             worksheet_write_number(sheet, 2, 1, 3000, nullptr);
+             worksheet_write_number(sheet, 2, 2, 0.2, percent);
+             worksheet_write_string(sheet, 2, 3, "无", nullptr);
+             workbook_close(book);
+         },
+         {},
+         {"提示：模板中没有这些关键字，它们所在的列不会被用到（是否写错了？）：“哦编号哦”",
+          "提示：“哦金额哦”列的数字 3000 会写成 3000.0、“哦比例哦”列的数字 15% 会写成 0.15、“哦电话哦”列的数字 "
+          "13800138000 会写成 13800138000.0（Excel 中显示的是前者）" + excel_advice},
+         {{"模板-甲.docx", "甲：2500.5，0.15，13800138000.0"}, {"模板-乙.docx", "乙：3000.0，0.2，无"}}},
+        {"empty rows inside the sheet, whose names repeat", paragraph("哦名称哦哦金额哦"),
+         texts({{"哦名称哦", "哦金额哦"}, {"甲", "1"}, {}, {"乙", ""}, {"", ""}, {"丙", "3"}}), {},
+         {"提示：工作表“替换信息”中有空行（每个单元格都为空），每一行都会生成一个所有字段都替换为空的文档："
+          "第 3 行 → 模板-.docx、第 5 行 → 模板-.docx；如不需要，请在 Excel 中删除这些行"},
+         {{"模板-甲.docx", "甲1"}, {"模板-乙.docx", "乙"}, {"模板-丙.docx", "丙3"}, {"模板-.docx", ""}}},
+        {"lock files beside the template and the workbook", paragraph("哦名称哦"), texts({{"哦名称哦"}, {"甲"}}),
+         {"~$模板.docx", ".~lock.数据.xlsx#"},
+         {"提示：模板“模板.docx”似乎正在 Word、Excel 或 WPS 中打开（旁边有“~$模板.docx”），本次读取的是它上次保存的内容；"
+          "如有未保存的修改，请先保存后再开始",
+          "提示：Excel 文件“数据.xlsx”似乎正在 LibreOffice 中打开（旁边有“.~lock.数据.xlsx#”），本次读取的是它上次保存的"
+          "内容；如有未保存的修改，请先保存后再开始"},
+         {{"模板-甲.docx", "甲"}}},
+        {"a cell whose formatting is flattened", paragraph("哦名称哦") +
+             table(paragraph({{"", "金额："}, {"<w:b/><w:color w:val=\"FF0000\"/>", "哦金额哦"}})) +
+             table(paragraph({{"<w:b/>", "哦名称哦"}})),
+         texts({{"哦名称哦", "哦金额哦"}, {"甲", "1"}}), {},
+         {"提示：第 1 个表格中含“哦金额哦”的单元格里的文字有几种格式，替换后整个单元格都会是第一段文字（“金额：”）的格式；"
+          "要保留格式，请把关键字单独放在一个单元格中，或把单元格里的文字设成同一格式"},
+         {{"模板-甲.docx", "甲"}}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_docx(dir.file("模板.docx"), c.body);
+        c.workbook(dir.file("数据.xlsx"));
+        for (const std::string& file : c.beside)
+            write_file(dir.file(file), "");
+        RecordingUi ui;
+        ui.word = dir.file("模板.docx");
+        ui.excel = dir.file("数据.xlsx");
+        ASSERT_TRUE(vandrel::run_command(ui, [&] { start_batch(ui, 1); })) << c.name << "\n" << ui.pane;
+        const std::vector<std::string> lines = ui.lines();
+        ASSERT_GT(lines.size(), 2 * c.hints.size()) << c.name;
+        const std::vector<std::string> head(lines.begin(), lines.begin() + static_cast<long>(c.hints.size()));
+        const std::vector<std::string> tail(lines.end() - static_cast<long>(c.hints.size()) - 1, lines.end() - 1);
+        EXPECT_EQ(head, c.hints) << c.name;
+        EXPECT_EQ(tail, c.hints) << c.name;
+        EXPECT_EQ(hint_lines(ui).size(), 2 * c.hints.size()) << c.name << "\n" << ui.pane;
+        EXPECT_EQ(documents_in(dir), c.documents) << c.name;
+    }
+}
+
+TEST(TableHints, ARowWhoseNameStopsTheBatchIsNamedWhenTheTableIsRead)
+{
+    TempDir dir;
+    write_docx(dir.file("模板.docx"), paragraph("哦名称哦"));
+    const std::string long_name(250, 'x');
+    write_workbook(dir.file("数据.xlsx"), {{"哦名称哦"}, {"甲"}, {"乙/丙"}, {"丁"}, {long_name}});
+    RecordingUi ui;
+    ui.word = dir.file("模板.docx");
+    ui.excel = dir.file("数据.xlsx");
+    EXPECT_FALSE(vandrel::run_command(ui, [&] { start_batch(ui, 1); }));
+    const std::string hint = "提示：第 3 行的“哦名称哦”值“乙/丙”不能用作文件名：含有“/”，文件只能生成在模板所在的文件夹中；"
+                             "第 5 行的“哦名称哦”值“" + long_name +
+                             "”不能用作文件名：生成的文件名过长（超过 255 个字节），请缩短这一列的值。批处理会在第 3 行停止"
+                             "（它前面的行照常生成），请在 Excel 中改正这些值后再开始";
+    const std::vector<std::string> lines = ui.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), hint) << ui.pane;
+    EXPECT_EQ(hint_lines(ui), (std::vector<std::string>{hint, hint})) << ui.pane;
+    EXPECT_TRUE(lines.back().starts_with("运行出错：工作表“替换信息”第 3 行的“哦名称哦”值“乙/丙”不能用作文件名")) << ui.pane;
+    EXPECT_EQ(documents_in(dir), (std::map<std::string, std::string>{{"模板-甲.docx", "甲"}}));
 }
 
 } // namespace

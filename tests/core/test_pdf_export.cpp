@@ -100,6 +100,17 @@ TEST(PdfExport, EveryDocumentGetsItsPdfBesideIt)
         EXPECT_NE(vandrel::test::read_file(dir.file(name + ".pdf")).find("PDF of " + name + "\n"), std::string::npos);
     EXPECT_TRUE(ui.pane.ends_with("#正在生成 PDF：10/10\n")) << ui.pane;
     EXPECT_EQ(ui.pane.find("无法生成"), std::string::npos) << ui.pane;
+    // With the combined document among them, the count says which one is beyond the rows.
+    RecordingUi with_combined;
+    {
+        PdfExport pdf(settings(program), 2, true);
+        for (const std::string& path : {paths[0], paths[1]}) {
+            pdf.add(path);
+            pdf.show_progress(with_combined);
+        }
+        pdf.finish(with_combined);
+    }
+    EXPECT_TRUE(with_combined.pane.ends_with("#正在生成 PDF：2/2（其中 1 个是合并文档的）\n")) << with_combined.pane;
     // Each process has a profile of its own, never the user's.
     const std::string calls = vandrel::test::read_file(dir.file("calls.log"));
     EXPECT_NE(calls.find("-env:UserInstallation=file:///"), std::string::npos) << calls;

@@ -4,6 +4,7 @@
 #include "test_docx_support.h"
 
 #include "batch/batch.h"
+#include "batch/options.h"
 #include "batch/run_command.h"
 #include "office/docx_document.h"
 #include "office/xlsx_workbook.h"
@@ -332,6 +333,15 @@ TEST(Instructions, OneMessageWithEveryPointInOrder)
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << mark;
         at = found + std::string_view(mark).size();
     }
+    // Last, the note on the menu "选项": one line per option, in the menu's order.
+    at = text.find("\n9、菜单“选项”", at);
+    ASSERT_NE(at, std::string::npos);
+    for (const OptionEntry& entry : option_entries) {
+        const std::size_t found = text.find("\n   " + std::string(entry.title) + "（" + std::string(entry.flag) + "）：", at);
+        ASSERT_NE(found, std::string::npos) << entry.title;
+        at = found + 1;
+    }
+    EXPECT_EQ(text.find('\n', text.find('\n', at) + 1), std::string::npos) << "a line after the last option";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "batch/table_reader.h"
 #include "office/failure.h"
+#include "test_docx_support.h"
 #include "test_xlsx_support.h"
 
 #include <xlsxwriter.h>
@@ -7,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
 using namespace vandrel::test;
 using vandrel::replace_dict;
+using vandrel::getExcelData;
 using vandrel::replace_dict_list;
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -341,6 +344,56 @@ TEST(GetExcelData, ExcelNumberFormatsWhenAsked)
               (std::vector<Pairs>{{{"1", "1.23457E+11"}, {"哦天数哦", "12.50d"}, {"哦金额哦", "-1234.50"}, {"哦日期哦", "2021-05-01"}}}));
     EXPECT_EQ(table(read_table_for(dates, path, "替换信息")),
               (std::vector<Pairs>{{{"1.0", "123456789012.0"}, {"哦天数哦", "12.5"}, {"哦金额哦", "-1234.5"}, {"哦日期哦", "2021-05-01"}}}));
+}
+
+// calc-chinese-formats.xlsx read with Excel's date formats: each date cell as Excel shows it under
+// its own code, whatever the chosen format; a time of day alone, which no chosen date format
+// renders, is a text too; number cells stay as they are, but for the codes only Excel in Chinese
+// reads as dates.
+TEST(GetExcelData, ExcelDateFormatsFollowEachCellsCode)
+{
+    TempDir dir;
+    const std::string path = dir.fixture("calc-chinese-formats.xlsx");
+    vandrel::Options options;
+    options.excel_date_formats = true;
+    std::map<std::string, std::vector<std::string>> shown;
+    for (const replace_dict& row : getExcelData(path, "替换信息", "HH:MM(如12:32)", options))
+        shown[*row.find("格式")].push_back(*row.find("哦值哦"));
+    const std::map<std::string, std::vector<std::string>> expected_some = {
+        {"yyyy\"年\"m\"月\"d\"日\"", {"2021年5月1日"}},
+        {"[DBNum1][$-804]yyyy\"年\"m\"月\"d\"日\"", {"二〇二一年五月一日", "二〇二一年十二月二十一日"}},
+        {"[DBNum1][$-804]m\"月\"d\"日\"", {"五月一日"}},
+        {"[$-804]aaaa", {"星期六"}},
+        {"h:mm AM/PM", {"2:05 PM"}},
+        {"[h]:mm:ss", {"26:03:04"}},
+        {"h:mm", {"12:32"}},
+        {"[$-F800]dddd, mmmm dd, yyyy", {"2021年5月1日"}},
+        {"[DBNum1][$-804]General", {"12345.0", "10005.0", "15.0", "0.0", "-5.0", "123.45"}},
+    };
+    for (const auto& [code, texts] : expected_some)
+        EXPECT_EQ(shown[code], texts) << code;
+
+    // Without the option the chosen format decides, and the elapsed 26 hours (serial 1.08, a day
+    // before 1 March 1900) stop the read; with it, the chosen name is not even looked at.
+    EXPECT_NE(failure_of([&] { getExcelData(path, "替换信息", "yyyy-mm-dd"); }).find("早于 1900 年 3 月 1 日"),
+              std::string::npos);
+    EXPECT_NO_THROW(getExcelData(path, "替换信息", "不是格式名", options));
+    options.excel_number_formats = true;
+    for (const replace_dict& row : getExcelData(path, "替换信息", "", options))
+        if (*row.find("格式") == "[DBNum2][$-804]General")
+            EXPECT_TRUE(row.find("哦值哦")->starts_with("壹")) << *row.find("哦值哦");
+}
+
+// A date Excel shows as #### stops the read under Excel's formats too, naming the cell.
+TEST(GetExcelData, ExcelDateFormatsRefuseWhatExcelShowsAsHashes)
+{
+    TempDir dir;
+    const std::string path = dir.file("负日期.xlsx");
+    write_formatted_workbook(path, "哦日期哦", -3, "yyyy-mm-dd");
+    vandrel::Options options;
+    options.excel_date_formats = true;
+    EXPECT_EQ(failure_of([&] { getExcelData(path, "替换信息", "", options); }),
+              "工作表“替换信息”的单元格 A2 无法按日期/时间输出：日期序列号 -3 是负数，不能换算成日期：" + path);
 }
 
 } // namespace

@@ -324,10 +324,11 @@ TEST(VandrelBatch, CombinedDocumentOfTheSamplePair)
     ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
     EXPECT_FALSE(fs::exists(vandrel::office::u8path(dir.file("示例word模板-全部.docx"))));
 
-    // The same pane text with one more line before the completion line.
+    // The same pane text after the line naming the option, with one more line before the
+    // completion line.
     const Result combined = vandrel_batch(dir, {"--combined", docx, xlsx});
     ASSERT_EQ(combined.status, 0) << combined.out << combined.err;
-    std::string expected = plain.out;
+    std::string expected = "#当前已打开的选项：同时生成合并文档\n" + plain.out;
     expected.insert(expected.rfind("#------------程序运行完成"), "#生成合并文档：" + dir.file("示例word模板-全部.docx") + "\n");
     EXPECT_EQ(combined.out, expected);
 

@@ -15,6 +15,14 @@ using vandrel::test::on_command_thread;
 
 namespace {
 
+qsizetype option_index(bool vandrel::Options::*member)
+{
+    for (std::size_t i = 0; i < vandrel::option_entries.size(); ++i)
+        if (vandrel::option_entries[i].member == member)
+            return static_cast<qsizetype>(i);
+    return -1;
+}
+
 // Each test starts with a settings folder of its own, as on a machine where the window never ran.
 class OptionSettingsTest : public QObject {
     Q_OBJECT
@@ -71,6 +79,22 @@ private slots:
         App again;
         for (QAction* entry : again.gui().option_actions)
             QVERIFY(!entry->isChecked());
+    }
+
+    // A user who forgot an option left on sees it named after the start-up notice; with every
+    // option off the pane starts with the notice alone.
+    void theOptionsLeftOnAreNamedAtTheStart()
+    {
+        {
+            App first;
+            QCOMPARE(first.gui().info_window->toPlainText(), vandrel::startup_notice());
+            // By place in the one table of options, whatever others come before them.
+            first.gui().option_actions[option_index(&vandrel::Options::pdf)]->trigger();
+            first.gui().option_actions[option_index(&vandrel::Options::combined)]->trigger();
+        }
+        App restarted;
+        QCOMPARE(restarted.gui().info_window->toPlainText(),
+                 vandrel::startup_notice() + QStringLiteral("当前已打开的选项：同时生成合并文档、同时生成 PDF\n"));
     }
 };
 

@@ -203,6 +203,28 @@ private slots:
         QCOMPARE(combo->count(), 13);
     }
 
+    // While "日期按 Excel 中的显示格式输出" is checked the selector plays no part: it is disabled
+    // and its tooltip says why; unchecked, it is as before.
+    void formatSelectorStepsAsideForExcelDates()
+    {
+        Window w;
+        QComboBox* combo = w.gui->lb_re_date_Combo;
+        QAction* excel_dates = nullptr;
+        for (QAction* action : w.gui->option_actions)
+            if (action->text() == QStringLiteral("日期按 Excel 中的显示格式输出"))
+                excel_dates = action;
+        QVERIFY(excel_dates != nullptr);
+        QVERIFY(combo->isEnabled());
+        QVERIFY(combo->toolTip().isEmpty());
+        excel_dates->trigger();
+        QVERIFY(!combo->isEnabled());
+        QVERIFY(combo->toolTip().contains(QStringLiteral("日期按 Excel 中的显示格式输出")));
+        QVERIFY(combo->toolTip().contains(QStringLiteral("不起作用")));
+        excel_dates->trigger();
+        QVERIFY(combo->isEnabled());
+        QVERIFY(combo->toolTip().isEmpty());
+    }
+
     void fonts()
     {
         Window w;
