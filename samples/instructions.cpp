@@ -26,6 +26,9 @@ std::string what_it_does(bool Options::*member)
         return "字段替换为空值后什么也不剩的段落（或一行）不保留，比如地址的第二行为空时不留空行";
     if (member == &Options::combined)
         return "另外生成“模板名-全部.docx”：所有行的文档依次排在一起，每行从新的一页开始，便于一次打印";
+    if (member == &Options::pictures)
+        return "模板中替换文字是某个字段的图片，换成该行这一列单元格中的图片，或单元格中写的图片文件"
+               "（相对的路径从工作簿所在的文件夹算起）";
     if (member == &Options::pdf)
         return "为每个文档另外生成一份 PDF（需要安装 LibreOffice）";
     return {};
