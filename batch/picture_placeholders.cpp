@@ -112,9 +112,9 @@ PicturePlaceholders::PicturePlaceholders(const office::DocxDocument& document, c
             found.push_back({part, picture.alt_text, drawing});
         }
     }
-    for (const auto& [key, value] : row)
-        if (std::any_of(found.begin(), found.end(), [&](const Found& f) { return f.key == key; }))
-            keys_.push_back(key);
+    for (const auto& entry : row)
+        if (std::any_of(found.begin(), found.end(), [&](const Found& f) { return f.key == entry.first; }))
+            keys_.push_back(entry.first);
     for (const Found& f : found) {
         Drawing drawing;
         drawing.part = f.part;
