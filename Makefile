@@ -92,11 +92,12 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANDREL_BUILD_GUI=ON \
 	  -DVANDREL_BUILD_TESTS=OFF -DVANDREL_FIXTURE_GENERATOR=$(abspath $(PEERS))/gen_fixture.py
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vandrel-batch bench_floor bench_table_reader spawn_timed \
-	  bench_window
+	  bench_window bench_pictures
 	/usr/bin/python3 bench/side_by_side.py $(BENCH_BUILD)/bin $(PEERS); status=$$?; \
 	  /usr/bin/python3 bench/window_side_by_side.py $(BENCH_BUILD)/bin $(PEERS) || status=1; \
 	  /usr/bin/python3 bench/combined_document.py $(BENCH_BUILD)/bin $(PEERS) || status=1; \
-	  /usr/bin/python3 bench/pdf_bench.py $(BENCH_BUILD)/bin $(PEERS) || status=1; exit $$status
+	  /usr/bin/python3 bench/pdf_bench.py $(BENCH_BUILD)/bin $(PEERS) || status=1; \
+	  $(BENCH_BUILD)/bin/bench_pictures $(BENCH_BUILD)/bin || status=1; exit $$status
 
 compare-outputs: configure
 	@test -n "$(BEFORE)" || { echo "usage: make compare-outputs BEFORE=path/to/vandrel-batch"; exit 2; }

@@ -8,6 +8,9 @@
 #include "batch/lock_file.h"
 #include "batch/output_name.h"
 #include "batch/pdf_export.h"
+#include "batch/picture_placeholders.h"
+#include "batch/place_pictures.h"
+#include "batch/row_pictures.h"
 #include "batch/row_pool.h"
 #include "batch/run_command.h"
 #include "batch/show_info.h"
@@ -15,6 +18,7 @@
 #include "batch/table_reader.h"
 #include "office/atomic_file.h"
 #include "office/docx_document.h"
+#include "office/package_additions.h"
 #include "office/platform.h"
 #include "office/text.h"
 #include "office/zip_writer.h"
@@ -161,6 +165,12 @@ struct Batch {
     bool keeps_rendered = false;
     // The combined document, when the option asks for one and there are rows.
     std::optional<CombinedDocument> combined;
+    // With the pictures option, the template's placeholder pictures, when it has any, and
+    // where each row's pictures come from.
+    std::optional<PicturePlaceholders> placeholders;
+    RowPictures pictures;
+    // What the rows' pictures are added to, read here once rather than by each row's thread.
+    std::unique_ptr<const office::Package> additions_base;
 };
 
 // The checks of a row, in the order the pane reports them, and its output path.
@@ -215,19 +225,52 @@ void make_row(Job& job, const Batch& batch) noexcept
             }
         }
         thread_local std::vector<office::PartXml> others;
-        others.clear();
-        for (std::size_t i = 0; i < rendered.other_count; ++i)
-            others.push_back({rendered.others[i].first, rendered.others[i].second});
-        if (batch.keeps_rendered) {
-            job.rendered.main = rendered.main;
-            job.rendered.others.assign(rendered.others.begin(),
-                                       rendered.others.begin() + static_cast<long>(rendered.other_count));
-            job.rendered.other_count = rendered.other_count;
-        }
-        if (batch.combined)
+        const auto list_others = [&](const RenderedParts& parts) {
+            others.clear();
+            for (std::size_t i = 0; i < parts.other_count; ++i)
+                others.push_back({parts.others[i].first, parts.others[i].second});
+        };
+        // The parts the row keeps for the combined document's last copy, as the combined
+        // document takes them.
+        const auto keep_rendered = [&](const RenderedParts& parts) {
+            if (!batch.keeps_rendered)
+                return;
+            job.rendered.main = parts.main;
+            job.rendered.others.assign(parts.others.begin(), parts.others.begin() + static_cast<long>(parts.other_count));
+            job.rendered.other_count = parts.other_count;
+        };
+        list_others(rendered);
+        if (batch.combined && batch.placeholders) {
+            // The combined document does not hold the rows' pictures yet: it leaves the
+            // placeholders out, as a row without a picture does.
+            thread_local RenderedParts without;
+            without = rendered;
+            leave_pictures_out(*batch.placeholders, word_template, without);
+            list_others(without);
+            keep_rendered(without);
+            batch.combined->prepare(without.main, others, *job.row, job.position + 1, job.combined_row);
+        } else if (batch.combined) {
+            keep_rendered(rendered);
             batch.combined->prepare(rendered.main, others, *job.row, job.position + 1, job.combined_row);
+        }
+        std::optional<office::PackageAdditions> additions;
+        if (batch.placeholders) {
+            additions.emplace(*batch.additions_base);
+            place_row_pictures(*batch.placeholders, batch.pictures, word_template, job.k - 1, *job.row,
+                               sheet_row(job.k), rendered,
+                               [&](const std::string& part, const office::ImageInfo& info, std::string bytes) {
+                                   return additions->add_part(part, "word/media/picture",
+                                                              "." + std::string(office::image_extension(info.format)),
+                                                              office::image_content_type(info.format),
+                                                              office::image_relationship, std::move(bytes));
+                               });
+            list_others(rendered);
+        }
         try {
-            word_template.package_with(rendered.main, others, job.package);
+            if (additions)
+                word_template.package_with(rendered.main, others, additions->parts(), job.package);
+            else
+                word_template.package_with(rendered.main, others, job.package);
         } catch (const Failure& e) {
             throw Failure("无法保存文件：" + job.new_word + "（" + e.what() + "）");
         }
@@ -373,6 +416,19 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
     if (batch.word_template && !table.empty()) {
         batch.compiled.emplace(*batch.word_template, table.front(), options);
         batch.hints = template_hints(*batch.word_template, table.front(), options);
+    }
+    if (options.pictures && batch.word_template && !table.empty()) {
+        batch.placeholders.emplace(*batch.word_template, table.front(), options);
+        if (batch.placeholders->empty()) {
+            batch.placeholders.reset();
+        } else {
+            batch.pictures = RowPictures(excel_folder, sheet_name, batch.placeholders->keys(), table.size());
+            batch.additions_base = office::additions_base(batch.word_template->package());
+            if (std::string hint = rows_without_pictures_hint(batch.pictures, table); !hint.empty())
+                batch.hints.push_back(std::move(hint));
+            if (options.combined)
+                batch.hints.push_back("提示：合并文档中暂不放各行的图片（各行自己的文件中有）");
+        }
     }
     if (!table.empty() && table.front().find(name_key)) {
         std::vector<std::string_view> values;

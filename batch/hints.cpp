@@ -1,6 +1,7 @@
 #include "batch/hints.h"
 
 #include "batch/output_name.h"
+#include "batch/picture_placeholders.h"
 #include "batch/split_runs.h"
 #include "batch/text_places.h"
 #include "office/text.h"
@@ -396,6 +397,14 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
         look_in(gather(part_names, root, place_in(part_names, root, place_of_part(part.kind))));
     }
 
+    // A key that only a picture's alt text names is used by the pictures, or would be.
+    const std::vector<std::string> pictured = keys_of_pictures(copy, header);
+    if (!pictured.empty() && !options.pictures) {
+        std::string keys;
+        for (const std::string& key : pictured)
+            keys += (keys.empty() ? "“" : "、“") + key + "”";
+        hints.push_back("提示：模板中替换文字为" + keys + "的图片不会换成各行的图片；" + option_advice(&Options::pictures));
+    }
     std::size_t k = 0;
     std::string unused;
     for (const auto& item : header) {
@@ -421,7 +430,8 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
                             (reach.empty()  ? ""
                              : all_reached ? "；" + option_advice(&Options::all_parts)
                                            : "；要替换" + reach + "中的，" + option_advice(&Options::all_parts)));
-        if (!key.empty() && !found[k] && key != name_key)
+        if (!key.empty() && !found[k] && key != name_key &&
+            std::find(pictured.begin(), pictured.end(), key) == pictured.end())
             unused += (unused.empty() ? "“" : "、“") + key + "”";
         ++k;
     }

@@ -24,6 +24,8 @@ struct Options {
     bool combined = false;
     // A PDF beside each document, made by LibreOffice.
     bool pdf = false;
+    // Each template picture whose alt text is a key shows the row's own picture.
+    bool pictures = false;
     // A row that fails is skipped and the batch goes on.
     bool keep_going = false;
     // Templates and workbooks of older Office, WPS and LibreOffice (and CSV), converted by
@@ -47,7 +49,7 @@ struct OptionEntry {
 };
 
 // Every option, in the menu's order.
-inline constexpr std::array<OptionEntry, 9> option_entries{{
+inline constexpr std::array<OptionEntry, 10> option_entries{{
     {&Options::join_split_keys, "识别被拆开的字段", "--join-split-keys", "join_split_keys",
      "find keys that Word split into runs formatted alike"},
     {&Options::all_parts, "同时替换页眉页脚、文本框等", "--all-parts", "all_parts",
@@ -61,6 +63,8 @@ inline constexpr std::array<OptionEntry, 9> option_entries{{
     {&Options::combined, "同时生成合并文档", "--combined", "combined",
      "also write <stem>-全部.docx: every row's document\none after another, each from a new page"},
     {&Options::pdf, "同时生成 PDF", "--pdf", "pdf", "also write a PDF of each document (needs LibreOffice)"},
+    {&Options::pictures, "替换图片", "--pictures", "pictures",
+     "a template picture whose alt text is a key shows the row's\npicture: one in the cell, or the file the cell names"},
     {&Options::keep_going, "出错时跳过该行继续", "--keep-going", "keep_going",
      "skip a row that fails, with its own line, and go on;\nthe last line lists the rows not made (exit 1)"},
     {&Options::convert, "打开其他格式", "--convert", "convert",

@@ -7,6 +7,7 @@
 #include "batch/options.h"
 #include "batch/number_text.h"
 #include "batch/output_name.h"
+#include "batch/picture_placeholders.h"
 #include "batch/substitution.h"
 #include "batch/table_reader.h"
 #include "office/docx_document.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -229,6 +231,10 @@ void document_under(const std::string& path, const replace_dict& row, const Opti
         if (options.all_parts && !doc.load_text_parts().empty())
             return;
         template_hints(doc, row, options);
+        // The placeholders are found on the template, before the row changes the tree.
+        std::optional<PicturePlaceholders> placeholders;
+        if (options.pictures)
+            placeholders.emplace(doc, row, options);
         // The batch renders rows from a plan of the template; it must give what the tree gives.
         RenderedParts rendered;
         const CompiledTemplate compiled(doc, row, options);
@@ -249,6 +255,20 @@ void document_under(const std::string& path, const replace_dict& row, const Opti
         }
         if (!options.all_parts && !changed.empty())
             broken("a part beside the main part changed without all_parts");
+        // Each placeholder shows a picture of its own, or is left out: the parts stay well-formed.
+        if (placeholders && !placeholders->empty()) {
+            for (const bool left_out : {false, true}) {
+                const std::vector<PlacedPicture> pictures(placeholders->keys().size(),
+                                                          left_out ? PlacedPicture{} : PlacedPicture{"rIdFuzzPicture", 3, 2});
+                for (const std::string& part : placeholders->parts()) {
+                    std::string xml = part == doc.main_part() ? saved_xml : doc.part_xml(part);
+                    placeholders->place(part, xml, pictures);
+                    pugi::xml_document reparsed;
+                    if (!reparsed.load_buffer(xml.data(), xml.size()))
+                        broken("a part with its pictures placed is not well-formed: " + part);
+                }
+            }
+        }
         doc.save(out);
         // The saved parts are what the tree holds.
         for (std::size_t i = 0; i < changed.size(); ++i)
@@ -320,14 +340,16 @@ void document(const std::uint8_t* data, std::size_t size)
     row.set("哦名称哦", "李四");
     row.set("哦金额哦", "3000.0");
     row.set("哦备注哦", "第一行\n第二行\t末尾 ");
+    row.set("哦照片哦", "照片/李四.png");
     // An empty value, for the lines that drop_empty_lines leaves out.
     row.set("哦日期哦", "");
-    // Every combination of the options that change substitution.
-    for (int choice = 0; choice < 8; ++choice) {
+    // Every combination of the options that change the document.
+    for (int choice = 0; choice < 16; ++choice) {
         Options options;
         options.join_split_keys = (choice & 1) != 0;
         options.all_parts = (choice & 2) != 0;
         options.drop_empty_lines = (choice & 4) != 0;
+        options.pictures = (choice & 8) != 0;
         document_under(path, row, options);
     }
 }

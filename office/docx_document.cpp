@@ -12,6 +12,8 @@
 #include "office/zip_reader.h"
 #include "office/zip_writer.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -33,6 +35,22 @@ constexpr std::string_view workbook_part = "xl/workbook.xml";
 
 // Grid positions beyond this are malformed input; they are not given entries.
 constexpr std::size_t max_grid_columns = 4096;
+
+// An added part that is not XML (a picture) is stored as it is: JPEG and PNG are compressed
+// already, and deflating them again costs much and saves nothing.
+bool stored_as_is(std::string_view name)
+{
+    return !name.ends_with(".xml") && !name.ends_with(".rels");
+}
+
+void store_into(ZipEntry& e, std::string_view name, std::string_view data, std::time_t mtime)
+{
+    e.set_new_deflated(name, mtime);
+    e.method = ZipEntry::stored_method;
+    e.size = data.size();
+    e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
+    e.data.assign(data);
+}
 
 } // namespace
 
@@ -815,7 +833,10 @@ void DocxDocument::package_with(std::string_view main_xml, const std::vector<Par
             const LoadedPart* part = loaded(others[k].name);
             const std::time_t mtime = part ? part->mtime : index >= 0 ? package.modified(others[k].name)
                                                                       : package_->main_mtime;
-            deflate_into(fresh[k], others[k].name, others[k].xml, compression_level, mtime);
+            if (k >= text_parts.size() && stored_as_is(others[k].name))
+                store_into(fresh[k], others[k].name, others[k].xml, mtime);
+            else
+                deflate_into(fresh[k], others[k].name, others[k].xml, compression_level, mtime);
             fresh_index.push_back(index);
         }
         ZipWriter writer(std::move(out));

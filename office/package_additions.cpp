@@ -56,4 +56,15 @@ std::vector<PartXml> PackageAdditions::parts()
     return out;
 }
 
+std::unique_ptr<const Package> additions_base(const Package& package)
+{
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (std::string& name : package.names()) {
+        const bool read = name == Package::content_types_part || name.ends_with(".rels");
+        std::string bytes = read ? package.read(name) : std::string();
+        parts.emplace_back(std::move(name), std::move(bytes));
+    }
+    return std::make_unique<const Package>(std::move(parts), package.mtime());
+}
+
 } // namespace vandrel::office

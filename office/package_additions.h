@@ -9,6 +9,7 @@
 #include "office/package.h"
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,5 +45,12 @@ private:
     std::optional<ContentTypes> content_types_;
     std::deque<std::string> texts_;
 };
+
+// What additions read of package, read now and held in memory: its content types and
+// relationship parts, and the names of its other parts. Rows that make additions on several
+// threads at once make them for this, not for package: an open zip file must not be read from
+// several threads at once (libzip's archive shares one file position). Failure when one of
+// those parts cannot be read.
+std::unique_ptr<const Package> additions_base(const Package& package);
 
 } // namespace vandrel::office

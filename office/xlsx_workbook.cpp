@@ -98,7 +98,7 @@ std::vector<std::string> Workbook::sheet_names() const
     return out;
 }
 
-Sheet Workbook::sheet(std::string_view name) const
+std::string Workbook::sheet_part(std::string_view name) const
 {
     const SheetEntry* entry = nullptr;
     for (const auto& sheet : sheets_) {
@@ -125,8 +125,13 @@ Sheet Workbook::sheet(std::string_view name) const
                       " 中登记的部件找不到：" + path());
     if (target->kind != "worksheet")
         throw Failure("“" + entry->name + "”不是普通工作表（可能是图表或对话框工作表），无法读取其中的单元格：" + path());
+    return target->target;
+}
 
-    return Sheet(zip_, entry->name, target->target, read_shared_strings(zip_, find_relationship(relationships_, "sharedStrings")),
+Sheet Workbook::sheet(std::string_view name) const
+{
+    const std::string part = sheet_part(name);
+    return Sheet(zip_, std::string(name), part, read_shared_strings(zip_, find_relationship(relationships_, "sharedStrings")),
                  read_styles(zip_, find_relationship(relationships_, "styles")), date_system_);
 }
 

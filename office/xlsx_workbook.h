@@ -28,6 +28,11 @@ public:
     // Reads the sheet whose name is exactly name. Throws Failure listing the sheets there are
     // when there is none, and when a part it needs is missing or malformed.
     Sheet sheet(std::string_view name) const;
+    // The worksheet part of the sheet named name; fails as sheet() does.
+    std::string sheet_part(std::string_view name) const;
+    // The package, for the parts beside the cells (pictures), and the workbook's relationships.
+    const Package& package() const { return package_; }
+    const std::vector<Relationship>& relationships() const { return relationships_; }
 
 private:
     struct SheetEntry {

@@ -20,16 +20,22 @@ std::string what_it_does(bool Options::*member)
     if (member == &Options::excel_number_formats)
         return "数字按 Excel 单元格中显示的样子写入，比如 3,000.00、15%，而不是 3000.0、0.15";
     if (member == &Options::excel_date_formats)
-        return "日期和时间按 Excel 单元格中自己的显示格式写入，所选的日期格式不起作用";
+        return "日期和时间按它们在 Excel 单元格中显示的样子写入，比如 二〇二一年五月一日、星期六，"
+               "这时窗口中选择的日期格式不起作用";
     if (member == &Options::drop_empty_lines)
-        return "含有字段的段落（或两个换行之间的一行）替换后为空时，不保留这一段或这一行";
+        return "字段替换为空值后什么也不剩的段落（或一行）不保留，比如地址的第二行为空时不留空行";
+    if (member == &Options::combined)
+        return "另外生成“模板名-全部.docx”：所有行的文档依次排在一起，每行从新的一页开始，便于一次打印";
+    if (member == &Options::pictures)
+        return "模板中替换文字是某个字段的图片，换成该行这一列单元格中的图片，或单元格中写的图片文件"
+               "（相对的路径从工作簿所在的文件夹算起）";
+    if (member == &Options::pdf)
+        return "为每个文档另外生成一份 PDF（需要安装 LibreOffice）";
     if (member == &Options::keep_going)
         return "某一行出错时跳过这一行，继续生成后面的行，最后列出未生成的行";
     if (member == &Options::convert)
         return "也能打开 .doc .wps .odt .rtf 模板和 .xls .et .ods .csv 表格（由 LibreOffice 转换后读取）";
-    if (member == &Options::combined)
-        return "另外生成“模板名-全部.docx”：所有行的文档依次排在一起，每行从新的一页开始，便于一次打印";
-    return "为每个文档另外生成一份 PDF（需要安装 LibreOffice）";
+    return {};
 }
 
 std::string build_instructions()

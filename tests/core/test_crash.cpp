@@ -70,19 +70,32 @@ TEST(Crash, KilledAtRandomMomentsLeavesOnlyWholeDocuments)
 
     const std::regex temp_name(R"(\.vandrel-tmp-[0-9]+-[0-9]+)");
     std::mt19937 random(20261216);
-    std::uniform_int_distribution<long long> moment(0, whole.count() * 9 / 10);
     // Each document is checked when it is new or has changed since the last kill.
     std::map<std::string, fs::file_time_type> checked;
     int killed_mid_batch = 0;
     std::size_t temporaries_seen = 0;
-    // Kills go on until 100 have landed mid-batch: when the machine's load drops, a batch runs
-    // faster than the measured ones and its kill may come after its end.
+    // Kills go on until 100 have landed mid-batch. When the machine's load drops, a batch runs
+    // faster than the measured ones: a batch that ends before its kill is timed, and the next
+    // kills are spread over that shorter time.
     int kill_number = 0;
     for (; killed_mid_batch < 100 && kill_number < 300; ++kill_number) {
+        const auto begin = Clock::now();
         const pid_t pid = start_batch(word, excel);
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        const auto kill_at =
+            begin + std::chrono::microseconds(std::uniform_int_distribution<long long>(0, whole.count() * 9 / 10)(random));
+        bool ended = false;
+        while (Clock::now() < kill_at) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin));
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
         if (WIFSIGNALED(status))
             ++killed_mid_batch;
 

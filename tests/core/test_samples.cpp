@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <unistd.h>
 
 namespace vandrel::test {
@@ -336,9 +338,16 @@ TEST(Instructions, OneMessageWithEveryPointInOrder)
     // Last, the note on the menu "选项": one line per option, in the menu's order.
     at = text.find("\n9、菜单“选项”", at);
     ASSERT_NE(at, std::string::npos);
+    // Each says what that option does: no line is empty or another option's.
+    std::set<std::string> said;
     for (const OptionEntry& entry : option_entries) {
-        const std::size_t found = text.find("\n   " + std::string(entry.title) + "（" + std::string(entry.flag) + "）：", at);
+        const std::string head = "\n   " + std::string(entry.title) + "（" + std::string(entry.flag) + "）：";
+        const std::size_t found = text.find(head, at);
         ASSERT_NE(found, std::string::npos) << entry.title;
+        const std::size_t from = found + head.size();
+        const std::string what = text.substr(from, text.find('\n', from) - from);
+        EXPECT_FALSE(what.empty()) << entry.title;
+        EXPECT_TRUE(said.insert(what).second) << entry.title << " says what another option does";
         at = found + 1;
     }
     EXPECT_EQ(text.find('\n', text.find('\n', at) + 1), std::string::npos) << "a line after the last option";

@@ -1,0 +1,60 @@
+#include "batch/place_pictures.h"
+
+#include <optional>
+#include <vector>
+
+namespace vandrel {
+
+namespace {
+
+// The XML of part as the row renders it: the main part, one the row rewrote, or else the
+// template's, which the row then writes anew.
+std::string& rendered_xml(const office::DocxDocument& word_template, const std::string& part, RenderedParts& rendered)
+{
+    if (part == word_template.main_part())
+        return rendered.main;
+    std::size_t at = 0;
+    while (at < rendered.other_count && rendered.others[at].first != part)
+        ++at;
+    if (at == rendered.other_count) {
+        if (rendered.others.size() <= rendered.other_count)
+            rendered.others.emplace_back();
+        rendered.others[rendered.other_count++] = {part, word_template.part_xml(part)};
+    }
+    return rendered.others[at].second;
+}
+
+} // namespace
+
+void place_row_pictures(const PicturePlaceholders& placeholders, const RowPictures& pictures,
+                        const office::DocxDocument& word_template, std::size_t i, const replace_dict& row,
+                        const std::string& where, RenderedParts& rendered, const AddPicture& add)
+{
+    const std::vector<std::string>& keys = placeholders.keys();
+    std::vector<std::optional<RowPicture>> loaded(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const std::string* value = row.find(keys[k]);
+        loaded[k] = pictures.load(i, k, value ? *value : std::string(), where);
+    }
+    for (const std::string& part : placeholders.parts()) {
+        std::vector<PlacedPicture> placed(keys.size());
+        // A picture goes into the package once per part that shows it: moved there for the
+        // last (nearly always the only) one.
+        const bool last = &part == &placeholders.parts().back();
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            if (loaded[k])
+                placed[k] = {add(part, loaded[k]->info, last ? std::move(loaded[k]->bytes) : loaded[k]->bytes),
+                             loaded[k]->info.width, loaded[k]->info.height};
+        placeholders.place(part, rendered_xml(word_template, part, rendered), placed);
+    }
+}
+
+void leave_pictures_out(const PicturePlaceholders& placeholders, const office::DocxDocument& word_template,
+                        RenderedParts& rendered)
+{
+    const std::vector<PlacedPicture> none(placeholders.keys().size());
+    for (const std::string& part : placeholders.parts())
+        placeholders.place(part, rendered_xml(word_template, part, rendered), none);
+}
+
+} // namespace vandrel

@@ -1,0 +1,229 @@
+// A picture per row end to end, through vandrel-batch --pictures: each kind of template (the
+// placeholder in the body, a table cell, a header, a text box, floating) with each source of a
+// row's picture (a path relative to the workbook or absolute, WPS's cell picture, Excel's
+// picture in a cell, a picture floating over the cell, a photo taken sideways, an empty cell, a
+// missing file, a file that is no picture, also skipped past). Each document is checked as a package: the
+// drawing's picture is the row's bytes through a relationship and a content type that resolve,
+// fitted into the placeholder's box, and its ids are unique.
+
+#include "office/image_info.h"
+#include "office/opc_relationships.h"
+#include "office/platform.h"
+#include "office/zip_reader.h"
+#include "test_docx_support.h"
+#include "test_picture_workbooks.h"
+#include "tests/support/picture_files.h"
+#include "tests/support/picture_templates.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <set>
+#include <sys/wait.h>
+
+namespace {
+
+using namespace vandrel::test;
+namespace office = vandrel::office;
+
+struct BatchRun {
+    int status = -1;
+    std::string out;
+};
+
+BatchRun vandrel_batch(const TempDir& dir, const std::vector<std::string>& args)
+{
+    std::string command = "'" + std::string(VANDREL_BIN_DIR) + "/vandrel-batch'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
+    const std::string out = dir.file(".out");
+    const int raw = std::system((command + " >'" + out + "' 2>&1").c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out)};
+}
+
+std::string text_cell(const std::string& reference, const std::string& text)
+{
+    return "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+// The rows of the workbook that succeed, each named after its source, and the picture each
+// shows (w x h as it shows, and the bytes where they go in as they are).
+struct Source {
+    std::string name;
+    std::string cell;
+    std::uint32_t width = 0, height = 0;
+    std::string bytes;
+};
+
+// What one document holds for its placeholder: the drawing's picture and size, or nothing.
+struct Shown {
+    bool drawn = false;
+    std::string bytes;
+    std::int64_t cx = 0, cy = 0;
+};
+
+Shown shown_in(const std::string& path, const std::string& part)
+{
+    const office::ZipReader zip(path);
+    pugi::xml_document xml;
+    const std::string text = zip.read(part);
+    EXPECT_TRUE(xml.load_string(text.c_str()));
+    // Every drawing id once.
+    std::set<std::string> ids;
+    for (const pugi::xpath_node& pr : xml.select_nodes("//*[local-name()='docPr']"))
+        EXPECT_TRUE(ids.insert(pr.node().attribute("id").value()).second) << path << " " << pr.node().attribute("id").value();
+    Shown out;
+    const pugi::xpath_node pr = xml.select_node("//*[local-name()='docPr'][@descr='哦照片哦']");
+    if (!pr)
+        return out;
+    out.drawn = true;
+    const pugi::xml_node frame = pr.node().parent();
+    out.cx = frame.child("wp:extent").attribute("cx").as_llong();
+    out.cy = frame.child("wp:extent").attribute("cy").as_llong();
+    const pugi::xml_node ext = frame.select_node(".//*[local-name()='spPr']/*[local-name()='xfrm']/*[local-name()='ext']").node();
+    EXPECT_EQ(ext.attribute("cx").as_llong(), out.cx);
+    EXPECT_EQ(ext.attribute("cy").as_llong(), out.cy);
+    const std::string id = frame.select_node(".//*[local-name()='blip']").node().attribute("r:embed").value();
+    pugi::xml_document rels;
+    const std::string rels_text = zip.read(office::relationships_part(part));
+    rels.load_string(rels_text.c_str());
+    const pugi::xml_node rel = rels.select_node(("//*[@Id='" + id + "']").c_str()).node();
+    EXPECT_EQ(std::string(rel.attribute("Type").value()), image_relationship_type);
+    const std::string target = office::resolve_target(part, rel.attribute("Target").value());
+    out.bytes = zip.read(target);
+    // A picture is compressed already: its part is stored as it is.
+    EXPECT_EQ(zip.stored(static_cast<std::size_t>(zip.index_of(target))).method, office::ZipEntry::stored_method);
+    // The content types name the picture's type, by its extension or the part itself.
+    const std::string types = zip.read("[Content_Types].xml");
+    const std::string extension = target.substr(target.rfind('.') + 1);
+    const std::string type(office::image_content_type(office::read_image_info(out.bytes).format));
+    EXPECT_TRUE(types.find("Extension=\"" + extension + "\" ContentType=\"" + type + "\"") != std::string::npos ||
+                types.find("PartName=\"/" + target + "\" ContentType=\"" + type + "\"") != std::string::npos)
+        << types;
+    return out;
+}
+
+class PlacePictures : public ::testing::TestWithParam<int> {};
+
+TEST_P(PlacePictures, EachSourceShowsItsPictureFittedIntoThePlaceholder)
+{
+    const auto place = static_cast<PicturePlace>(GetParam());
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "照片");
+    const std::string docx = dir.file("证书.docx");
+    write_package(docx, picture_template(place));
+
+    std::vector<Source> sources = {
+        {"相对路径", text_cell("B2", "照片/张三.png"), 200, 100, png_picture(200, 100)},
+        {"绝对路径", text_cell("B3", dir.file("照片/李四.gif")), 50, 100, gif_picture(50, 100)},
+        {"WPS", wps_picture_cell("B4", "ID_WPS1"), 30, 60, png_picture(30, 60)},
+        {"Excel", excel_picture_cell("B5", 1), 64, 48, jpeg_picture(64, 48)},
+        {"浮动", "", 40, 40, bmp_picture(40, 40)},
+        {"横拍", text_cell("B7", "照片\\横拍.jpg"), 30, 40, ""},
+        {"空", "", 0, 0, ""},
+    };
+    write_file(dir.file("照片/张三.png"), sources[0].bytes);
+    write_file(dir.file("照片/李四.gif"), sources[1].bytes);
+    write_file(dir.file("照片/横拍.jpg"), jpeg_picture(40, 30, 6));
+    write_file(dir.file("照片/坏.png"), "不是图片");
+
+    const auto workbook = [&](const std::vector<Source>& rows_of, const std::string& name) {
+        std::string rows = "<row r=\"1\">" + text_cell("A1", "哦名称哦") + text_cell("B1", "哦照片哦") + "</row>";
+        for (std::size_t i = 0; i < rows_of.size(); ++i)
+            rows += "<row r=\"" + std::to_string(i + 2) + "\">" + text_cell("A" + std::to_string(i + 2), rows_of[i].name) +
+                    rows_of[i].cell + "</row>";
+        std::string sheet = worksheet(rows);
+        sheet.insert(sheet.rfind("</worksheet>"), floating_drawing_element);
+        Package parts = workbook_package({{"替换信息", sheet}});
+        add_wps_cell_images(parts, {{"ID_WPS1", sources[2].bytes}});
+        add_rich_value_images(parts, {sources[3].bytes});
+        add_floating_pictures(parts, {{5, 1, sources[4].bytes}});
+        write_package(dir.file(name), parts);
+        return dir.file(name);
+    };
+    // Eight rows at once: the rows' threads add their pictures to one template.
+    const BatchRun run =
+        vandrel_batch(dir, {"--pictures", "--all-parts", "--jobs", "8", docx, workbook(sources, "名单.xlsx")});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("提示：工作表“替换信息”第 8 行没有“哦照片哦”的图片"), std::string::npos) << run.out;
+
+    const std::string part = place == PicturePlace::header ? "word/header1.xml" : "word/document.xml";
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        const Shown shown = shown_in(dir.file("证书-" + source.name + ".docx"), part);
+        EXPECT_EQ(shown.drawn, source.width != 0);
+        if (!shown.drawn)
+            continue;
+        if (!source.bytes.empty()) {
+            EXPECT_EQ(shown.bytes, source.bytes);
+        }
+        const office::ImageInfo info = office::read_image_info(shown.bytes);
+        EXPECT_EQ(info.width, source.width);
+        EXPECT_EQ(info.height, source.height);
+        EXPECT_EQ(info.orientation, 1);
+        // Inside the 1 x 1 inch box, touching it on two sides.
+        const std::int64_t wide = source.width >= source.height ? inch : inch * source.width / source.height;
+        const std::int64_t tall = source.height >= source.width ? inch : inch * source.height / source.width;
+        EXPECT_NEAR(shown.cx, wide, 1);
+        EXPECT_NEAR(shown.cy, tall, 1);
+    }
+
+    // A missing file and a file that is no picture each stop the batch at their row, named
+    // with the key and the path as written.
+    const std::pair<std::string, std::string> failing[] = {
+        {"照片/王五.jpg", "运行出错：工作表“替换信息”第 3 行“哦照片哦”列的图片“照片/王五.jpg”找不到"},
+        {"照片/坏.png", "运行出错：工作表“替换信息”第 3 行“哦照片哦”列的图片“照片/坏.png”不能使用：它不是图片文件"},
+    };
+    for (const auto& [path, message] : failing) {
+        const BatchRun failed = vandrel_batch(
+            dir, {"--pictures", "--all-parts", docx,
+                  workbook({sources[0], {"坏行", text_cell("B3", path)}}, "坏名单.xlsx")});
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_NE(failed.out.find(message), std::string::npos) << failed.out;
+        EXPECT_TRUE(std::filesystem::exists(office::u8path(dir.file("证书-相对路径.docx"))));
+        EXPECT_FALSE(std::filesystem::exists(office::u8path(dir.file("证书-坏行.docx"))));
+        // Past it with --keep-going: that row alone is skipped, the row after it is made.
+        const BatchRun skipped = vandrel_batch(
+            dir, {"--pictures", "--all-parts", "--keep-going", docx,
+                  workbook({sources[0], {"坏行", text_cell("B3", path), 0, 0, ""},
+                            {"后行", text_cell("B4", "照片/张三.png"), 0, 0, ""}},
+                           "跳过.xlsx")});
+        EXPECT_EQ(skipped.status, 1);
+        const std::string row_message = "运行出错：第 3 行" + message.substr(message.find("“哦照片哦”"));
+        EXPECT_NE(skipped.out.find(row_message), std::string::npos) << skipped.out;
+        EXPECT_NE(skipped.out.find("（已跳过这一行）"), std::string::npos) << skipped.out;
+        EXPECT_NE(skipped.out.find("运行出错：已生成 2 个文件，第 3 行未生成"), std::string::npos) << skipped.out;
+        EXPECT_FALSE(std::filesystem::exists(office::u8path(dir.file("证书-坏行.docx"))));
+        EXPECT_EQ(shown_in(dir.file("证书-后行.docx"), part).bytes, sources[0].bytes);
+        std::filesystem::remove(office::u8path(dir.file("证书-后行.docx")));
+    }
+}
+
+std::string template_name(const ::testing::TestParamInfo<int>& info)
+{
+    static const char* const names[] = {"Body", "Cell", "Header", "TextBox", "Floating"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, PlacePictures, ::testing::Range(0, 5), template_name);
+
+// With the option off, the template's pictures stay as they are, and a hint names the option.
+TEST(PlacePictures, OffLeavesThePlaceholderAndSaysWhichOptionWouldFillIt)
+{
+    TempDir dir;
+    const std::string docx = dir.file("证书.docx");
+    const Parts parts = picture_template(PicturePlace::cell);
+    write_package(docx, parts);
+    const std::string xlsx = dir.file("名单.xlsx");
+    write_workbook(xlsx, {{"哦名称哦", "哦照片哦"}, {"张三", "照片/张三.jpg"}});
+    const BatchRun run = vandrel_batch(dir, {docx, xlsx});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("提示：模板中替换文字为“哦照片哦”的图片不会换成各行的图片；可在菜单“选项”中打开“替换图片”（vandrel-batch：--pictures）"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("模板中没有这些关键字"), std::string::npos) << run.out;
+    EXPECT_EQ(part(dir.file("证书-张三.docx"), "word/media/placeholder.png"), parts.back().second);
+}
+
+} // namespace
