@@ -430,6 +430,13 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
                 batch.hints.push_back("提示：合并文档中暂不放各行的图片（各行自己的文件中有）");
         }
     }
+    // The hints name the rows that are made.
+    std::vector<bool> chosen_rows;
+    if (chosen.size() != table.size()) {
+        chosen_rows.assign(table.size(), false);
+        for (const std::size_t i : chosen)
+            chosen_rows[i] = true;
+    }
     if (!table.empty() && table.front().find(name_key)) {
         std::vector<std::string_view> values;
         std::vector<bool> blank;
@@ -446,7 +453,8 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
         batch.names = names.names;
         if (std::string hint = over_inputs_hint(batch.naming, values, names, {"模板", "Excel 文件"}); !hint.empty())
             batch.hints.push_back(std::move(hint));
-        if (std::string hint = repeated_names_hint(batch.naming, values, batch.names, blank); !hint.empty())
+        if (std::string hint = repeated_names_hint(batch.naming, values, batch.names, blank, chosen_rows);
+            !hint.empty())
             batch.hints.push_back(std::move(hint));
         if (std::string hint = options.combined ? combined_name_hint(batch.naming, values, batch.names) : "";
             !hint.empty())
@@ -455,7 +463,8 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
     const std::vector<char> replaced = batch.word_template && !table.empty() && !numbers.empty()
                                            ? keys_replaced(*batch.word_template, table.front(), options)
                                            : std::vector<char>();
-    for (std::string& hint : table_hints(table, numbers, replaced, batch.naming, batch.names, options.keep_going))
+    for (std::string& hint : table_hints(table, numbers, replaced, batch.naming, batch.names, options.keep_going,
+                                                  chosen_rows))
         batch.hints.push_back(std::move(hint));
     for (const auto& [path, what] : {std::pair{&word_folder, "模板"}, std::pair{&excel_folder, "Excel 文件"}})
         if (std::string hint = open_elsewhere_hint(*path, what); !hint.empty())

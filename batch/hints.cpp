@@ -442,8 +442,10 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
 
 std::vector<std::string> table_hints(const replace_dict_list& table, const std::vector<NumberShownOtherwise>& otherwise,
                                      const std::vector<char>& replaced, const OutputNaming& naming,
-                                     const std::vector<std::string>& names, bool keep_going)
+                                     const std::vector<std::string>& names, bool keep_going,
+                                     const std::vector<bool>& chosen)
 {
+    const auto made = [&](std::size_t i) { return chosen.empty() || (i < chosen.size() && chosen[i]); };
     std::vector<std::string> hints;
     if (table.empty())
         return hints;
@@ -466,7 +468,7 @@ std::vector<std::string> table_hints(const replace_dict_list& table, const std::
     std::string empty_rows;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const replace_dict& row = table[i];
-        if (!std::all_of(row.begin(), row.end(), [](const auto& item) { return item.second.empty(); }))
+        if (!made(i) || !std::all_of(row.begin(), row.end(), [](const auto& item) { return item.second.empty(); }))
             continue;
         empty_rows += (empty_rows.empty() ? "第 " : "、第 ") + decimal(i + 2) + " 行";
         if (i < names.size())
@@ -482,7 +484,7 @@ std::vector<std::string> table_hints(const replace_dict_list& table, const std::
         const std::string* value = table[i].find(name_key);
         if (!value)
             break;
-        const std::string problem = row_name_problem(naming, *value, names[i]);
+        const std::string problem = made(i) ? row_name_problem(naming, *value, names[i]) : std::string();
         if (problem.empty())
             continue;
         if (bad_names.empty())

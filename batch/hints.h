@@ -33,9 +33,10 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
 // with the first such number of each; one naming the empty rows (every cell empty) and their
 // files; one naming the rows whose "哦名称哦" value cannot name a file (names as numbered_names
 // gives them), where the batch will stop (none when keep_going: each such row is skipped with a
-// line of its own).
+// line of its own). The rows named are the chosen ones (per data row; empty for every row).
 std::vector<std::string> table_hints(const replace_dict_list& table, const std::vector<NumberShownOtherwise>& otherwise,
                                      const std::vector<char>& replaced, const OutputNaming& naming,
-                                     const std::vector<std::string>& names, bool keep_going);
+                                     const std::vector<std::string>& names, bool keep_going,
+                                     const std::vector<bool>& chosen = {});
 
 } // namespace vandrel

@@ -78,6 +78,24 @@ std::string csv_filter(const fs::path& csv)
     return filter;
 }
 
+// LibreOffice is given only a file of the user's own: a pipe or a device would keep it (and the
+// batch) waiting, a folder it cannot convert, and an empty CSV comes out as a sheet of another
+// name.
+void check_source(const std::string& from)
+{
+    const fs::path path = office::u8path(from);
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        throw Failure("文件不存在：" + from);
+    if (ec)
+        throw Failure("无法读取文件：" + from + "（" + office::io_error_text(ec) + "）");
+    if (status.type() != fs::file_type::regular)
+        throw Failure("文件无法读取：" + from + "（不是普通文件）");
+    if (suffix_of(from) == ".csv" && fs::file_size(path, ec) == 0 && !ec)
+        throw Failure("文件无法读取：" + from + "（文件是空的）");
+}
+
 struct Conversion {
     // The file as the user chose it.
     std::string from;
@@ -112,8 +130,12 @@ std::string convert(const Conversion& conversion, const fs::path& folder, const 
     arguments.insert(arguments.end(), {"--convert-to", std::string(conversion.to.substr(1)) + ":" +
                                                            std::string(conversion.filter),
                                        "--outdir", office::path_text(out), office::path_text(copy)});
-    const office::ChildResult result = office::run_child(settings.program, arguments, settings.limit);
     const fs::path made = out / copy.filename().replace_extension(office::u8path(conversion.to));
+    office::ChildResult result = office::run_child(settings.program, arguments, settings.limit);
+    // A LibreOffice that first had to make its profile now and then ends as if all went well
+    // but without the file: once more, on the profile it made.
+    if (result.started && !result.timed_out && result.exit_code == 0 && !fs::exists(made, ec))
+        result = office::run_child(settings.program, arguments, settings.limit);
     const std::string prefix =
         "无法用 LibreOffice 把 " + conversion.from + " 转换为" + std::string(conversion.kind) + "（" + std::string(conversion.to) + "）：";
     if (!result.started)
@@ -150,6 +172,8 @@ ConvertedInputs::ConvertedInputs(const std::string& word, const std::string& exc
         conversions.push_back({excel, "Excel 工作簿", ".xlsx", "Calc Office Open XML", "libreoffice-calc"});
     if (conversions.empty())
         return;
+    for (const Conversion& conversion : conversions)
+        check_source(conversion.from);
     if (settings.program.empty())
         throw Failure(libreoffice::missing_line("打开 " + suffix_of(conversions.front().from) + " 文件",
                                                 conversions.front().package));
@@ -158,7 +182,9 @@ ConvertedInputs::ConvertedInputs(const std::string& word, const std::string& exc
     static constexpr std::string_view kinds[] = {"vandrel-convert-"};
     std::error_code no_temp;
     office::remove_dead_temporaries(fs::temp_directory_path(no_temp), kinds);
-    temp_ = office::make_temp_folder("vandrel-convert-");
+    // Absolute, as every path LibreOffice is given: a bare name beginning with "-" would be read
+    // as an option, and the profile goes as a file URL.
+    temp_ = fs::absolute(office::make_temp_folder("vandrel-convert-"));
     try {
         // Each on a profile and a folder of its own, at the same time: a start of LibreOffice
         // takes seconds.

@@ -235,7 +235,8 @@ std::string over_inputs_hint(const OutputNaming& naming, const std::vector<std::
 }
 
 std::string repeated_names_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
-                                const std::vector<std::string>& names, const std::vector<bool>& blank)
+                                const std::vector<std::string>& names, const std::vector<bool>& blank,
+                                const std::vector<bool>& chosen)
 {
     // The repeated values in the order they first appear, each with its rows and its spellings
     // (more than one where the file system does not tell letter case apart).
@@ -263,8 +264,11 @@ std::string repeated_names_hint(const OutputNaming& naming, const std::vector<st
     std::string groups;
     for (const std::string& form : order) {
         const Group& group = groups_of[form];
-        const std::vector<std::size_t>& at = group.rows;
-        if (at.size() < 2)
+        std::vector<std::size_t> at = group.rows;
+        if (!chosen.empty())
+            std::erase_if(at, [&](std::size_t i) { return i >= chosen.size() || !chosen[i]; });
+        // The first row of a value keeps it as it is: a value only it was chosen of is no news.
+        if (at.empty() || (at.size() == 1 && at.front() == group.rows.front()))
             continue;
         if (!groups.empty())
             groups += "；";

@@ -66,8 +66,10 @@ std::string over_inputs_hint(const OutputNaming& naming, const std::vector<std::
 // The "提示：" line naming each repeated value with its sheet rows (data row i is sheet row
 // i + 2) and the file names given, leaving out the wholly empty rows (blank) after the first, and
 // every spelling of a value repeated only as the file system compares names; empty when no value
-// repeats.
+// repeats. Where only the rows chosen are made (chosen, per data row; empty for every row), it
+// names of each value the chosen rows alone, and only where one of them was numbered.
 std::string repeated_names_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
-                                const std::vector<std::string>& names, const std::vector<bool>& blank = {});
+                                const std::vector<std::string>& names, const std::vector<bool>& blank = {},
+                                const std::vector<bool>& chosen = {});
 
 } // namespace vandrel

@@ -10,34 +10,6 @@ namespace vandrel {
 
 namespace {
 
-// What an option does, in one line of the instructions.
-std::string what_it_does(bool Options::*member)
-{
-    if (member == &Options::join_split_keys)
-        return "Word 在编辑时把字段拆成了几段格式相同的文字时，也能找到并替换它（第8条所说的格式不同的情况除外）";
-    if (member == &Options::all_parts)
-        return "页眉、页脚、脚注、尾注、文本框、嵌套表格（第3条）、超链接和内容控件中的字段也替换";
-    if (member == &Options::excel_number_formats)
-        return "数字按 Excel 单元格中显示的样子写入，比如 3,000.00、15%，而不是 3000.0、0.15";
-    if (member == &Options::excel_date_formats)
-        return "日期和时间按它们在 Excel 单元格中显示的样子写入，比如 二〇二一年五月一日、星期六，"
-               "这时窗口中选择的日期格式不起作用";
-    if (member == &Options::drop_empty_lines)
-        return "字段替换为空值后什么也不剩的段落（或一行）不保留，比如地址的第二行为空时不留空行";
-    if (member == &Options::combined)
-        return "另外生成“模板名-全部.docx”：所有行的文档依次排在一起，每行从新的一页开始，便于一次打印";
-    if (member == &Options::pictures)
-        return "模板中替换文字是某个字段的图片，换成该行这一列单元格中的图片，或单元格中写的图片文件"
-               "（相对的路径从工作簿所在的文件夹算起）";
-    if (member == &Options::pdf)
-        return "为每个文档另外生成一份 PDF（需要安装 LibreOffice）";
-    if (member == &Options::keep_going)
-        return "某一行出错时跳过这一行，继续生成后面的行，最后列出未生成的行";
-    if (member == &Options::convert)
-        return "也能打开 .doc .wps .odt .rtf 模板和 .xls .et .ods .csv 表格（由 LibreOffice 转换后读取）";
-    return {};
-}
-
 std::string build_instructions()
 {
     std::string t;
@@ -79,7 +51,7 @@ std::string build_instructions()
     t += "9、菜单“选项”中的选项默认都是关闭的，打开后程序会记住，下次启动时在信息栏中列出"
          "（vandrel-batch 用括号中的参数）：\n";
     for (const OptionEntry& entry : option_entries)
-        t += "   " + std::string(entry.title) + "（" + std::string(entry.flag) + "）：" + what_it_does(entry.member) + "\n";
+        t += "   " + std::string(entry.title) + "（" + std::string(entry.flag) + "）：" + std::string(entry.instructions) + "\n";
     return t;
 }
 

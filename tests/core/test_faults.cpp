@@ -1,6 +1,7 @@
 // Faults a user's files or a hostile input can bring to vandrel-batch: the template reached by a
-// second name, values the parser would cut short, a workbook that is a pipe, a stray cell far
-// below the data, a value too long to quote. Each run is the real program, with a time limit.
+// second name, values the parser would cut short, a workbook that is a pipe, files to convert
+// named like options or that are no files, a stray cell far below the data, a value too long to
+// quote. Each run is the real program, with a time limit.
 
 #include "office/docx_document.h"
 #include "office/platform.h"
@@ -188,6 +189,80 @@ TEST(Faults, AWorkbookThatIsAPipeIsRefused)
     const Outcome run = vandrel_batch(dir.path(), {word, excel}, 20s);
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find("（不是普通文件）"), std::string::npos) << run.out;
+}
+
+TEST(Faults, FilesToConvertAreGivenToLibreOfficeAbsoluteAndOnlyWhenTheyAreFiles)
+{
+    // A stand-in for LibreOffice notes its arguments and "converts" by copying a ready template
+    // or workbook under the name LibreOffice would give it; when told to be forgetful, a start
+    // that makes its profile ends there, as LibreOffice's now and then does.
+    TempDir dir;
+    TempDir tools;
+    write_docx(tools.file("made.docx"), paragraph("哦名称哦"));
+    write_workbook(tools.file("made.xlsx"), {{"哦名称哦"}, {"甲"}});
+    write_file(tools.file("soffice"), "#!/bin/sh\nprintf '%s\\n' \"$@\" >>" + tools.file("arguments") +
+                                          "\nprofile=${1#-env:UserInstallation=file://}\n"
+                                          "if [ -e " + tools.file("forgetful") + " ] && [ ! -d \"$profile\" ]; then "
+                                          "mkdir -p \"$profile\"; exit 0; fi\n"
+                                          "while [ \"$1\" != --outdir ]; do shift; done\n"
+                                          "mkdir -p \"$2\"; name=$(basename -- \"$3\"); stem=${name%.*}\n"
+                                          "case $name in *.csv) cp " + tools.file("made.xlsx") + " \"$2/$stem.xlsx\";; "
+                                          "*) cp " + tools.file("made.docx") + " \"$2/$stem.docx\";; esac\n");
+    ::chmod(tools.file("soffice").c_str(), 0755);
+
+    // Names beginning with "-", given as they lie in the folder the batch is started in.
+    write_file(dir.file("-合同.rtf"), "{\\rtf1 }");
+    write_file(dir.file("-数据.csv"), "哦名称哦\n甲\n");
+    const Outcome made = vandrel_batch(dir.path(), {"--convert", "--", "-合同.rtf", "-数据.csv"}, 60s, tools.file(""));
+    EXPECT_EQ(made.status, 0) << made.out;
+    EXPECT_EQ(first_paragraph_of(dir.file("-合同-甲.docx")), "甲");
+    std::size_t files = 0;
+    const std::string arguments = read_file(tools.file("arguments"));
+    for (std::size_t at = 0, end; (end = arguments.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string argument = arguments.substr(at, end - at);
+        EXPECT_FALSE(argument.starts_with("-") && !argument.starts_with("--") && !argument.starts_with("-env:UserInstallation=file:///"))
+            << argument;
+        // The CSV goes under the name of the sheet it becomes.
+        if (argument.ends_with("/-合同.rtf") || argument.ends_with("/替换信息.csv")) {
+            EXPECT_TRUE(argument.starts_with("/")) << argument;
+            ++files;
+        }
+    }
+    EXPECT_EQ(files, 2u);
+
+    // What is not a file of its own is refused before LibreOffice starts, and nothing is written.
+    fs::remove(office::u8path(tools.file("arguments")));
+    write_docx(dir.file("合同.docx"), paragraph("哦名称哦"));
+    write_workbook(dir.file("数据.xlsx"), {{"哦名称哦"}, {"乙"}});
+    fs::create_directory(office::u8path(dir.file("文件夹.doc")));
+    ASSERT_EQ(mkfifo(dir.file("管道.et").c_str(), 0600), 0);
+    write_file(dir.file("空.csv"), "");
+    const struct {
+        std::string word, excel, says;
+    } refused[] = {
+        {"文件夹.doc", "数据.xlsx", "文件无法读取：" + dir.file("文件夹.doc") + "（不是普通文件）"},
+        {"合同.docx", "管道.et", "文件无法读取：" + dir.file("管道.et") + "（不是普通文件）"},
+        {"没有.wps", "数据.xlsx", "文件不存在：" + dir.file("没有.wps")},
+        {"合同.docx", "空.csv", "文件无法读取：" + dir.file("空.csv") + "（文件是空的）"},
+    };
+    for (const auto& c : refused) {
+        const Outcome run = vandrel_batch(dir.path(), {"--convert", dir.file(c.word), dir.file(c.excel)}, 20s, tools.file(""));
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find("#运行出错：" + c.says + "\n"), std::string::npos) << run.out;
+    }
+    EXPECT_FALSE(fs::exists(office::u8path(tools.file("arguments"))));
+    EXPECT_EQ(documents(dir.path()), (std::set<std::string>{"-合同-甲.docx", "合同.docx"}));
+
+    // A start that ends without the file is tried once more, on the profile it made.
+    write_file(tools.file("forgetful"), "");
+    const Outcome again = vandrel_batch(dir.path(), {"--convert", dir.file("合同.docx"), dir.file("-数据.csv")}, 60s, tools.file(""));
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(first_paragraph_of(dir.file("合同-甲.docx")), "甲");
+    const std::string started = read_file(tools.file("arguments"));
+    std::size_t starts = 0;
+    for (std::size_t at = 0; (at = started.find("--convert-to\n", at)) != std::string::npos; at += 1)
+        ++starts;
+    EXPECT_EQ(starts, 2u) << started;
 }
 
 TEST(Faults, APdfNotMadeFailsTheRunAfterTheDocuments)

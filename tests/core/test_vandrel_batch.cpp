@@ -489,9 +489,20 @@ TEST(VandrelBatch, RowsAddUpToTheWholeRunFileForFile)
 
     TempDir pieces;
     write_repeated_names_pair(pieces);
-    for (const char* spec : {"2-3", "8-,4-6", "7"}) {
+    // The hint on repeated names speaks of the rows made: of each value, the chosen rows that were
+    // numbered (none in 2-3, where each value is at its first row).
+    const std::string repeated = "#提示：“哦名称哦”列中有相同的值，为了不互相覆盖，后面的行在文件名后加上了编号：";
+    const std::pair<const char*, std::string> specs[] = {
+        {"2-3", ""},
+        {"8-,4-6", repeated + "“张三”（第 5 行）→ 工资条-张三(3).docx；“李四”（第 8 行）→ 工资条-李四(2).docx\n"},
+        {"7", repeated + "“张三”（第 7 行）→ 工资条-张三(4).docx\n"}};
+    for (const auto& [spec, hint] : specs) {
         const Result r = vandrel_batch(pieces, {"--rows", spec, pieces.file("工资条.docx"), pieces.file("数据.xlsx")});
         EXPECT_EQ(r.status, 0) << spec << r.err;
+        if (hint.empty())
+            EXPECT_EQ(r.out.find(repeated), std::string::npos) << spec << r.out;
+        else
+            EXPECT_NE(r.out.find(hint), std::string::npos) << spec << r.out;
     }
     EXPECT_EQ(documents(pieces), expected);
 
@@ -606,6 +617,15 @@ TEST(VandrelBatch, KeepGoingSkipsFailedRowsAndListsThemAtTheEnd)
     EXPECT_EQ(chosen.status, 1);
     EXPECT_TRUE(chosen.out.ends_with("#运行出错：已生成 1 个文件，第 4 行未生成\n")) << chosen.out;
     EXPECT_EQ(listing(some), (std::set<std::string>{"通知.docx", "数据.xlsx", "通知-丙.docx", "通知-丁.docx"}));
+
+    // Without the option, the rows chosen past the bad names are made and no hint foretells a
+    // stop at a row that is not made.
+    TempDir past;
+    write_bad_rows_pair(past);
+    const Result made = vandrel_batch(past, {"--rows", "3,5", past.file("通知.docx"), past.file("数据.xlsx")});
+    EXPECT_EQ(made.status, 0) << made.out;
+    EXPECT_EQ(made.out.find("批处理会在第"), std::string::npos) << made.out;
+    EXPECT_EQ(listing(past), (std::set<std::string>{"通知.docx", "数据.xlsx", "通知-甲.docx", "通知-丙.docx", "通知-丁.docx"}));
 }
 
 TEST(VandrelBatch, KeepGoingStillEndsAtOnceWhenTheWholeBatchFails)
@@ -716,65 +736,54 @@ TEST(VandrelBatch, ConvertReadsTheOldFormatsAsTheirOfficeOpenXmlOriginals)
     const std::map<std::string, std::string> expected = documents(original, "合同.docx");
     ASSERT_EQ(expected.size(), 2u);
 
-    // Every older format made from them by LibreOffice; .wps and .et are WPS's names for Word's
-    // and Excel's binary formats. Each conversion on a profile of its own, a few at once: more
-    // LibreOffice starts at once than the machine has spare cores hit the conversion limit.
+    // Every older format made from them by LibreOffice, one conversion after another on one
+    // profile; .wps and .et are WPS's names for Word's and Excel's binary formats. LibreOffice
+    // started several times at once, on a loaded machine, runs into the batch's conversion limit.
     TempDir made;
     fs::copy_file(vandrel::office::u8path(original.file("合同.docx")), vandrel::office::u8path(made.file("合同.docx")));
     fs::copy_file(vandrel::office::u8path(original.file("数据.xlsx")), vandrel::office::u8path(made.file("数据.xlsx")));
-    constexpr std::size_t at_once = 3;
     std::string commands;
     const std::pair<const char*, const char*> formats[] = {
         {"doc", "合同.docx"}, {"odt", "合同.docx"}, {"rtf", "合同.docx"}, {"xls", "数据.xlsx"}, {"ods", "数据.xlsx"},
         {"csv:Text - txt - csv (StarCalc):44,34,76", "数据.xlsx"}};
-    // Each from a copy of its own: LibreOffice locks the file it opens.
-    for (std::size_t i = 0; i < std::size(formats); ++i) {
-        const std::string folder = "f" + std::to_string(i);
-        commands += "(mkdir " + folder + " && cp " + quoted(formats[i].second) + " " + folder + "/ && cd " + folder +
-                    " && soffice -env:UserInstallation=file://" + made.file(folder + "/profile") +
-                    " --headless --norestore --convert-to " + quoted(formats[i].first) + " --outdir .. " +
-                    quoted(formats[i].second) + " >log.txt 2>&1) & " + (i % at_once == at_once - 1 ? "wait; " : "");
-    }
-    ASSERT_EQ(shell(made, "{ " + commands + "wait; }").status, 0);
+    for (const auto& [format, from] : formats)
+        commands += "soffice -env:UserInstallation=file://" + made.file("profile") +
+                    " --headless --norestore --convert-to " + quoted(format) + " " + quoted(from) + " >>log.txt 2>&1 && ";
+    ASSERT_EQ(shell(made, commands + "true").status, 0) << read_file(made.file("log.txt"));
     for (const char* name : {"合同.doc", "合同.odt", "合同.rtf", "数据.xls", "数据.ods", "数据.csv"})
-        ASSERT_TRUE(fs::exists(vandrel::office::u8path(made.file(name))))
-            << name << read_file(made.file("f0/log.txt")) << read_file(made.file("f3/log.txt"));
+        ASSERT_TRUE(fs::exists(vandrel::office::u8path(made.file(name)))) << name << read_file(made.file("log.txt"));
     fs::copy_file(vandrel::office::u8path(made.file("合同.doc")), vandrel::office::u8path(made.file("合同.wps")));
     fs::copy_file(vandrel::office::u8path(made.file("数据.xls")), vandrel::office::u8path(made.file("数据.et")));
-    ASSERT_EQ(shell(made, "iconv -f UTF-8 -t GB18030 数据.csv > 数据-gb.csv").status, 0);
-    ASSERT_NE(read_file(made.file("数据-gb.csv")), read_file(made.file("数据.csv")));
+    // iconv writes the file itself: the shell's own redirection of standard output comes last.
+    ASSERT_EQ(shell(made, "iconv -f UTF-8 -t GB18030 -o 数据-gb.csv 数据.csv").status, 0);
+    const std::string gb = read_file(made.file("数据-gb.csv"));
+    ASSERT_NE(gb.find("\xC0\xEE\xCB\xC4"), std::string::npos) << "李四 in GB18030";
+    ASSERT_NE(gb, read_file(made.file("数据.csv")));
 
-    // Each run in a folder of its own, a few at once: a workbook with the .docx template, or a
-    // template with the .xlsx workbook.
+    // Each run in a folder of its own, one after another: a workbook with the .docx template, a
+    // template with the .xlsx workbook, and the WPS pair, both converted at once.
     struct Run {
         std::string word, excel;
         std::unique_ptr<TempDir> dir = std::make_unique<TempDir>();
     };
     std::vector<Run> runs;
-    for (const char* excel : {"数据.xls", "数据.et", "数据.ods", "数据.csv", "数据-gb.csv"})
+    for (const char* excel : {"数据.xls", "数据.ods", "数据.csv", "数据-gb.csv"})
         runs.push_back({"合同.docx", excel});
-    for (const char* word : {"合同.doc", "合同.wps", "合同.odt", "合同.rtf"})
+    for (const char* word : {"合同.doc", "合同.odt", "合同.rtf"})
         runs.push_back({word, "数据.xlsx"});
-    std::string batches;
-    std::size_t started = 0;
+    runs.push_back({"合同.wps", "数据.et"});
     for (const Run& run : runs) {
         for (const std::string& name : {run.word, run.excel})
             fs::copy_file(vandrel::office::u8path(made.file(name)), vandrel::office::u8path(run.dir->file(name)));
-        batches += "(cd " + quoted(path_in(*run.dir, "")) + " && " + quoted(std::string(VANDREL_BIN_DIR) + "/vandrel-batch") +
-                   " --convert " + quoted(run.dir->file(run.word)) + " " + quoted(run.dir->file(run.excel)) +
-                   " >out.txt 2>err.txt; echo $? >status.txt) & " + (++started % at_once == 0 ? "wait; " : "");
-    }
-    ASSERT_EQ(shell(made, "{ " + batches + "wait; }").status, 0);
-
-    for (const Run& run : runs) {
-        const std::string out = read_file(run.dir->file("out.txt"));
-        EXPECT_EQ(read_file(run.dir->file("status.txt")), "0\n") << run.word << " " << run.excel << out
-                                                                 << read_file(run.dir->file("err.txt"));
-        const std::string converted = run.word == "合同.docx" ? run.dir->file(run.excel) + " → Excel 工作簿（.xlsx）"
-                                                               : run.dir->file(run.word) + " → Word 文档（.docx）";
-        EXPECT_TRUE(out.starts_with("#已用 LibreOffice 转换后读取：" + converted + "\n")) << out;
-        for (const std::string name : {"out.txt", "err.txt", "status.txt"})
-            fs::remove(vandrel::office::u8path(run.dir->file(name)));
+        const Result r = vandrel_batch(*run.dir, {"--convert", run.dir->file(run.word), run.dir->file(run.excel)});
+        EXPECT_EQ(r.status, 0) << run.word << " " << run.excel << r.out << r.err;
+        std::string converted;
+        if (run.word != "合同.docx")
+            converted = run.dir->file(run.word) + " → Word 文档（.docx）";
+        if (run.excel != "数据.xlsx")
+            converted += (converted.empty() ? "" : "；") + run.dir->file(run.excel) + " → Excel 工作簿（.xlsx）";
+        EXPECT_TRUE(r.out.starts_with("#当前已打开的选项：打开其他格式\n#已用 LibreOffice 转换后读取：" + converted + "\n"))
+            << r.out;
         const std::map<std::string, std::string> got = documents(*run.dir, "合同.docx");
         if (run.word == "合同.docx") {
             ASSERT_EQ(got.size(), expected.size()) << run.excel;
