@@ -131,11 +131,7 @@ std::string convert(const Conversion& conversion, const fs::path& folder, const 
                                                            std::string(conversion.filter),
                                        "--outdir", office::path_text(out), office::path_text(copy)});
     const fs::path made = out / copy.filename().replace_extension(office::u8path(conversion.to));
-    office::ChildResult result = office::run_child(settings.program, arguments, settings.limit);
-    // A LibreOffice that first had to make its profile now and then ends as if all went well
-    // but without the file: once more, on the profile it made.
-    if (result.started && !result.timed_out && result.exit_code == 0 && !fs::exists(made, ec))
-        result = office::run_child(settings.program, arguments, settings.limit);
+    const office::ChildResult result = office::run_child(settings.program, arguments, settings.limit);
     const std::string prefix =
         "无法用 LibreOffice 把 " + conversion.from + " 转换为" + std::string(conversion.kind) + "（" + std::string(conversion.to) + "）：";
     if (!result.started)

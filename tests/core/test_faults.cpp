@@ -194,17 +194,13 @@ TEST(Faults, AWorkbookThatIsAPipeIsRefused)
 TEST(Faults, FilesToConvertAreGivenToLibreOfficeAbsoluteAndOnlyWhenTheyAreFiles)
 {
     // A stand-in for LibreOffice notes its arguments and "converts" by copying a ready template
-    // or workbook under the name LibreOffice would give it; when told to be forgetful, a start
-    // that makes its profile ends there, as LibreOffice's now and then does.
+    // or workbook under the name LibreOffice would give it.
     TempDir dir;
     TempDir tools;
     write_docx(tools.file("made.docx"), paragraph("哦名称哦"));
     write_workbook(tools.file("made.xlsx"), {{"哦名称哦"}, {"甲"}});
     write_file(tools.file("soffice"), "#!/bin/sh\nprintf '%s\\n' \"$@\" >>" + tools.file("arguments") +
-                                          "\nprofile=${1#-env:UserInstallation=file://}\n"
-                                          "if [ -e " + tools.file("forgetful") + " ] && [ ! -d \"$profile\" ]; then "
-                                          "mkdir -p \"$profile\"; exit 0; fi\n"
-                                          "while [ \"$1\" != --outdir ]; do shift; done\n"
+                                          "\nwhile [ \"$1\" != --outdir ]; do shift; done\n"
                                           "mkdir -p \"$2\"; name=$(basename -- \"$3\"); stem=${name%.*}\n"
                                           "case $name in *.csv) cp " + tools.file("made.xlsx") + " \"$2/$stem.xlsx\";; "
                                           "*) cp " + tools.file("made.docx") + " \"$2/$stem.docx\";; esac\n");
@@ -252,17 +248,6 @@ TEST(Faults, FilesToConvertAreGivenToLibreOfficeAbsoluteAndOnlyWhenTheyAreFiles)
     }
     EXPECT_FALSE(fs::exists(office::u8path(tools.file("arguments"))));
     EXPECT_EQ(documents(dir.path()), (std::set<std::string>{"-合同-甲.docx", "合同.docx"}));
-
-    // A start that ends without the file is tried once more, on the profile it made.
-    write_file(tools.file("forgetful"), "");
-    const Outcome again = vandrel_batch(dir.path(), {"--convert", dir.file("合同.docx"), dir.file("-数据.csv")}, 60s, tools.file(""));
-    EXPECT_EQ(again.status, 0) << again.out;
-    EXPECT_EQ(first_paragraph_of(dir.file("合同-甲.docx")), "甲");
-    const std::string started = read_file(tools.file("arguments"));
-    std::size_t starts = 0;
-    for (std::size_t at = 0; (at = started.find("--convert-to\n", at)) != std::string::npos; at += 1)
-        ++starts;
-    EXPECT_EQ(starts, 2u) << started;
 }
 
 TEST(Faults, APdfNotMadeFailsTheRunAfterTheDocuments)
