@@ -40,15 +40,21 @@ pid_t start_batch(const std::string& word, const std::string& excel)
     return pid;
 }
 
+// A table of count rows, named 第0号, 第1号, ….
+std::vector<std::vector<std::string>> numbered_rows(int count)
+{
+    std::vector<std::vector<std::string>> rows = {{"哦名称哦", "哦金额哦"}};
+    for (int i = 0; i < count; ++i)
+        rows.push_back({"第" + std::to_string(i) + "号", std::to_string(1000 + i)});
+    return rows;
+}
+
 TEST(Crash, KilledAtRandomMomentsLeavesOnlyWholeDocuments)
 {
     TempDir dir;
     const std::string word = copy_fixture(dir, "writer-template.docx", "模板.docx");
     const std::string excel = dir.file("数据.xlsx");
-    std::vector<std::vector<std::string>> rows = {{"哦名称哦", "哦金额哦"}};
-    for (int i = 0; i < 300; ++i)
-        rows.push_back({"第" + std::to_string(i) + "号", std::to_string(1000 + i)});
-    write_workbook(excel, rows);
+    write_workbook(excel, numbered_rows(300));
     // The user's own files: a note, and an output of an earlier batch that this one replaces.
     const std::string note = dir.file("笔记.txt");
     write_file(note, "请勿改动");
@@ -197,10 +203,7 @@ TEST(Crash, KilledWhileMakingPdfsLeavesNoConverterRunning)
         TempDir temp;
         const std::string word = copy_fixture(dir, "writer-template.docx", "模板.docx");
         const std::string excel = dir.file("数据.xlsx");
-        std::vector<std::vector<std::string>> rows = {{"哦名称哦", "哦金额哦"}};
-        for (int i = 0; i < 40; ++i)
-            rows.push_back({"第" + std::to_string(i) + "号", std::to_string(1000 + i)});
-        write_workbook(excel, rows);
+        write_workbook(excel, numbered_rows(40));
         const std::string path = c.tools.empty() ? std::string(std::getenv("PATH")) : c.tools + ":" + std::getenv("PATH");
         const std::string program = std::string(VANDREL_BIN_DIR) + "/vandrel-batch";
         const pid_t pid = fork();
