@@ -18,6 +18,7 @@
 #include "batch/table_reader.h"
 #include "office/atomic_file.h"
 #include "office/docx_document.h"
+#include "office/folder_lock.h"
 #include "office/package_additions.h"
 #include "office/platform.h"
 #include "office/text.h"
@@ -43,6 +44,7 @@ constexpr const char* sheet_name = "替换信息";
 
 // Two batches never write at the same time: a second one waits for the first.
 std::mutex batch_mutex;
+constexpr std::string_view waiting_line = "提示：上一批文件还在生成，本批将等它完成后开始";
 
 // Where the user finds data row k: the header is row 1 of the sheet.
 std::string sheet_row(std::size_t k)
@@ -360,6 +362,10 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
         request.make == Make::preview ? 1 : request.workers == 0 ? default_workers() : request.workers;
     log.diagnostic(word_folder);
     log.diagnostic(excel_folder);
+    // A batch of another process beside the same template goes first (BatchTurn serves this one).
+    std::optional<office::FolderLock> turn;
+    if (request.make == Make::all_rows)
+        turn.emplace(office::u8path(word_folder), [&log] { show_info(log, waiting_line); });
     // A file in another format is read from LibreOffice's copy; the documents still go beside
     // the template the user chose, under its name.
     std::optional<ConvertedInputs> converted;
@@ -622,7 +628,7 @@ std::string make_preview(Log& log, const BatchRequest& request)
 BatchTurn::BatchTurn(Log& log) : lock_(batch_mutex, std::try_to_lock)
 {
     if (!lock_.owns_lock()) {
-        show_info(log, "提示：上一批文件还在生成，本批将等它完成后开始");
+        show_info(log, waiting_line);
         lock_.lock();
     }
 }

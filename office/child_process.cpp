@@ -57,6 +57,64 @@ void append_quoted(std::wstring& line, const std::wstring& arg)
     line.append(2 * backslashes, L'\\');
     line += L'"';
 }
+#else
+// Stops the group of a program when this process dies, however it dies: LibreOffice's soffice
+// is a script that starts oosplash, which starts soffice.bin, so a signal asked for the direct
+// child on its parent's death (PR_SET_PDEATHSIG) would not reach the one that does the work. A
+// shell leads a group of its own and waits for the end of a pipe that only this process holds
+// open; the kernel closes it when this process ends, and the shell then kills its group, which
+// the program has joined. A normal end kills the group from here (the shell with it).
+class Guardian {
+public:
+    Guardian()
+    {
+        int pipe_ends[2];
+        if (pipe2(pipe_ends, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t files;
+        posix_spawnattr_t attributes;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, pipe_ends[0], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        char shell[] = "/bin/sh";
+        char option[] = "-c";
+        // "read" returns at the end of the pipe, as nothing is ever written to it.
+        char script[] = "read line; kill -9 0";
+        char* argv[] = {shell, option, script, nullptr};
+        pid_t pid = 0;
+        const int failed = posix_spawn(&pid, shell, &files, &attributes, argv, environ);
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attributes);
+        close(pipe_ends[0]);
+        if (failed != 0) {
+            close(pipe_ends[1]);
+            return;
+        }
+        pid_ = pid;
+        alive_ = pipe_ends[1];
+    }
+    ~Guardian()
+    {
+        if (pid_ == 0)
+            return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        close(alive_);
+    }
+    Guardian(const Guardian&) = delete;
+    Guardian& operator=(const Guardian&) = delete;
+
+    // The group the program is to join; 0 when there is no guardian (a group of its own).
+    pid_t group() const { return pid_; }
+
+private:
+    pid_t pid_ = 0;
+    int alive_ = -1;
+};
 #endif
 
 } // namespace
@@ -125,9 +183,11 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_init(&attributes);
-    // A group of its own: a wrapper script's children are stopped with it.
+    // The program joins the guardian's group (or, without one, a group of its own): a wrapper
+    // script's children are stopped with it.
+    const Guardian guardian;
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setpgroup(&attributes, guardian.group());
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
@@ -135,6 +195,7 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     if (failed != 0)
         return result;
     result.started = true;
+    const pid_t group = guardian.group() != 0 ? guardian.group() : pid;
 
     int status = 0;
     for (;;) {
@@ -143,7 +204,7 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
             break;
         if (stopped()) {
             result.timed_out = true;
-            kill(-pid, SIGKILL);
+            kill(-group, SIGKILL);
             waitpid(pid, &status, 0);
             break;
         }
@@ -151,8 +212,8 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     }
     if (!result.timed_out && WIFEXITED(status))
         result.exit_code = WEXITSTATUS(status);
-    // What the program left running in its group goes with it.
-    kill(-pid, SIGKILL);
+    // What the program left running in its group goes with it (the guardian too).
+    kill(-group, SIGKILL);
 #endif
     return result;
 }

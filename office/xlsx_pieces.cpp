@@ -101,12 +101,15 @@ Scan skip_to(std::string_view text, std::size_t from, std::string_view marker, s
     return Scan::tag;
 }
 
-// The next piece of markup at or after at. need_more when the text ends before it does.
+// The next piece of markup at or after at. need_more when the text ends before it does; then
+// tag.begin is where it starts (the end of text when no '<' is there), the place to scan again.
 Scan next_tag(std::string_view text, std::size_t at, Tag& tag)
 {
     const void* found = at < text.size() ? std::memchr(text.data() + at, '<', text.size() - at) : nullptr;
-    if (!found)
+    if (!found) {
+        tag.begin = text.size();
         return Scan::need_more;
+    }
     tag.begin = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
     tag.kind = Tag::other;
     tag.local = {};
@@ -211,8 +214,10 @@ bool stream_children(const ZipReader& package, const std::string& part, std::str
         if (scan == Scan::broken)
             return false;
         if (scan == Scan::need_more) {
-            // The scan starts again at the same place: reading at least as much again as waits
-            // keeps a long stretch without a whole tag (padding, a long comment) linear.
+            // The scan starts again where the unfinished markup begins (text before it is not
+            // looked at again): reading at least as much again as waits keeps a long stretch
+            // inside one piece of markup (a long comment, spaces in a tag) linear.
+            at = tag.begin;
             const std::size_t waiting = window.size() - at;
             bool grew = false;
             while (in.append_to(window)) {
@@ -254,11 +259,16 @@ bool stream_children(const ZipReader& package, const std::string& part, std::str
     const std::string child_end = "</" + prefix + std::string(child) + ">";
     const std::string container_end = "</" + prefix + std::string(container) + ">";
 
-    outline.text = window.substr(0, at);
+    // What lies before the children becomes the outline's beginning as it is, without a copy
+    // (it may be long padding); only what was read beyond it is copied into a new window.
+    std::string rest = window.substr(at);
+    outline.text = std::move(window);
+    outline.text.resize(at);
     outline.cut_at = at;
+    window = std::move(rest);
     // The children start at window[start]. What lies before is dropped only once it outweighs
     // what is left, so a part read in one block is never moved.
-    std::size_t start = at;
+    std::size_t start = 0;
     std::size_t base = at;
     // Only the new block (and a tag it may complete) is searched: children without end tags,
     // such as millions of "<row/>", would otherwise make each block rescan the whole window.

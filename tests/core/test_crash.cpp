@@ -1,14 +1,17 @@
 // vandrel-batch killed with SIGKILL at random moments of a batch of a few hundred rows: every
 // .docx it leaves opens whole (each part inflates with a good CRC, the main part parses), the
 // user's own files are untouched, anything else it leaves is its folder of temporary files
-// ".vandrel-tmp-<pid>-<start>", and the next whole run removes every one of those.
+// ".vandrel-tmp-<pid>-<start>", and the next whole run removes every one of those. Killed while
+// LibreOffice makes its PDFs, it leaves no converter running.
 
+#include "office/child_process.h"
 #include "office/docx_document.h"
 #include "office/zip_reader.h"
 #include "test_docx_support.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,15 +40,21 @@ pid_t start_batch(const std::string& word, const std::string& excel)
     return pid;
 }
 
+// A table of count rows, named 第0号, 第1号, ….
+std::vector<std::vector<std::string>> numbered_rows(int count)
+{
+    std::vector<std::vector<std::string>> rows = {{"哦名称哦", "哦金额哦"}};
+    for (int i = 0; i < count; ++i)
+        rows.push_back({"第" + std::to_string(i) + "号", std::to_string(1000 + i)});
+    return rows;
+}
+
 TEST(Crash, KilledAtRandomMomentsLeavesOnlyWholeDocuments)
 {
     TempDir dir;
     const std::string word = copy_fixture(dir, "writer-template.docx", "模板.docx");
     const std::string excel = dir.file("数据.xlsx");
-    std::vector<std::vector<std::string>> rows = {{"哦名称哦", "哦金额哦"}};
-    for (int i = 0; i < 300; ++i)
-        rows.push_back({"第" + std::to_string(i) + "号", std::to_string(1000 + i)});
-    write_workbook(excel, rows);
+    write_workbook(excel, numbered_rows(300));
     // The user's own files: a note, and an output of an earlier batch that this one replaces.
     const std::string note = dir.file("笔记.txt");
     write_file(note, "请勿改动");
@@ -136,6 +145,99 @@ TEST(Crash, KilledAtRandomMomentsLeavesOnlyWholeDocuments)
     EXPECT_EQ(read_file(excel), workbook_bytes);
     std::cout << "[          ] " << killed_mid_batch << " of " << kill_number << " kills mid-batch, " << temporaries_seen
               << " kills left their temporary folder, whole batch " << whole.count() / 1000 << " ms\n";
+}
+
+// What /proc file holds; empty once its process has gone (reading it then fails).
+std::string proc_text(const fs::path& file)
+{
+    std::string text;
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return text;
+}
+
+// The live processes whose command line holds marker, with their names.
+std::map<pid_t, std::string> processes_naming(const std::string& marker)
+{
+    std::map<pid_t, std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // A zombie's command line reads empty: it runs no more.
+        if (proc_text(it->path() / "cmdline").find(marker) == std::string::npos)
+            continue;
+        std::string name = proc_text(it->path() / "comm");
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        found[std::stoi(pid)] = name;
+    }
+    return found;
+}
+
+TEST(Crash, KilledWhileMakingPdfsLeavesNoConverterRunning)
+{
+    // LibreOffice's soffice is a script whose work is done by a process it starts (soffice.bin,
+    // by way of oosplash); the stand-in likewise starts a shell that runs on. Each converter's
+    // command line names its profile, which lies in the batch's temporary folder.
+    TempDir tools;
+    write_file(tools.file("soffice"), "#!/bin/sh\nsh -c 'sleep 600; :' \"$1\" &\nwait\n");
+    ::chmod(tools.file("soffice").c_str(), 0755);
+    const struct {
+        const char* converter;
+        std::string tools;
+        // The name of the process that does the work.
+        std::string worker;
+    } cases[] = {{"stand-in", tools.file(""), "sh"}, {"LibreOffice", "", "soffice.bin"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.converter);
+        if (c.tools.empty() && office::find_in_path("soffice").empty())
+            continue;
+        TempDir dir;
+        TempDir temp;
+        const std::string word = copy_fixture(dir, "writer-template.docx", "模板.docx");
+        const std::string excel = dir.file("数据.xlsx");
+        write_workbook(excel, numbered_rows(40));
+        const std::string path = c.tools.empty() ? std::string(std::getenv("PATH")) : c.tools + ":" + std::getenv("PATH");
+        const std::string program = std::string(VANDREL_BIN_DIR) + "/vandrel-batch";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (setenv("TMPDIR", temp.path().c_str(), 1) != 0 || setenv("PATH", path.c_str(), 1) != 0 ||
+                !freopen("/dev/null", "w", stdout))
+                _exit(126);
+            execl(program.c_str(), program.c_str(), "--pdf", word.c_str(), excel.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const std::string marker = temp.path().string();
+        const auto working = [&] {
+            for (const auto& [process, name] : processes_naming(marker))
+                if (name == c.worker)
+                    return true;
+            return false;
+        };
+        // LibreOffice may take long to start on a loaded machine.
+        for (const auto deadline = Clock::now() + std::chrono::seconds(180); !working() && Clock::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(working());
+        int status = 0;
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        // The guardian is woken by the kernel as the batch ends: a few seconds are plenty.
+        std::map<pid_t, std::string> left = processes_naming(marker);
+        for (const auto deadline = Clock::now() + std::chrono::seconds(5); !left.empty() && Clock::now() < deadline;
+             left = processes_naming(marker))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const auto& [process, name] : left) {
+            ADD_FAILURE() << name << " (" << process << ") runs on after the batch was killed";
+            kill(process, SIGKILL);
+        }
+    }
 }
 
 } // namespace

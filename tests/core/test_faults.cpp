@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace vandrel::test {
@@ -31,13 +32,13 @@ struct Outcome {
     std::string out;
 };
 
-// vandrel-batch with args, in folder, killed after limit; with tools (when given) first in PATH.
-Outcome vandrel_batch(const fs::path& folder, const std::vector<std::string>& args, std::chrono::seconds limit = 60s,
-                      const std::string& tools = {})
+// vandrel-batch started with args, in folder, its output going to out; with tools (when given)
+// first in PATH.
+pid_t start_vandrel_batch(const fs::path& folder, const std::vector<std::string>& args, const std::string& out,
+                          const std::string& tools = {})
 {
     const std::string path = tools.empty() ? std::string(std::getenv("PATH")) : tools + ":" + std::getenv("PATH");
     const std::string program = std::string(VANDREL_BIN_DIR) + "/vandrel-batch";
-    const std::string out = office::path_text(folder / ".stdout");
     const pid_t pid = fork();
     if (pid == 0) {
         if (setenv("PATH", path.c_str(), 1) != 0 || chdir(folder.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr))
@@ -49,6 +50,12 @@ Outcome vandrel_batch(const fs::path& folder, const std::vector<std::string>& ar
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+// How the run pid, writing to out, ends; killed after limit.
+Outcome finish(pid_t pid, const std::string& out, std::chrono::seconds limit = 60s)
+{
     Outcome run;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -66,6 +73,14 @@ Outcome vandrel_batch(const fs::path& folder, const std::vector<std::string>& ar
     run.out = read_file(out);
     fs::remove(out);
     return run;
+}
+
+// vandrel-batch with args, in folder, killed after limit; with tools (when given) first in PATH.
+Outcome vandrel_batch(const fs::path& folder, const std::vector<std::string>& args, std::chrono::seconds limit = 60s,
+                      const std::string& tools = {})
+{
+    const std::string out = office::path_text(folder / ".stdout");
+    return finish(start_vandrel_batch(folder, args, out, tools), out, limit);
 }
 
 std::string first_paragraph_of(const std::string& path)
@@ -306,6 +321,74 @@ TEST(Faults, WhollyEmptyRowsBeforeAStrayCellAreNotNumbered)
     const Outcome run = vandrel_batch(dir.path(), {word, excel});
     EXPECT_EQ(run.status, 0) << run.out.substr(0, 2000);
     EXPECT_EQ(documents(dir.path()), (std::set<std::string>{"模板.docx", "模板-甲.docx", "模板-.docx", "模板-(2).docx"}));
+}
+
+// Whether process pid waits for a file lock (Linux lists the waiters in /proc/locks with "->").
+bool waits_for_a_lock(pid_t pid)
+{
+    std::istringstream locks(read_file("/proc/locks"));
+    const std::string owner = " " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(owner) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(Faults, TwoRunsBesideOneTemplateTakeTurns)
+{
+    // The first run holds its turn while a stand-in for LibreOffice waits for a gate to make
+    // its PDFs; a second run, of another workbook beside the same template, waits for it and
+    // says so, and writes once the first has ended.
+    TempDir dir;
+    TempDir tools;
+    const std::string started = tools.file("started");
+    const std::string gate = tools.file("gate");
+    write_file(tools.file("soffice"), "#!/bin/sh\n: > '" + started + "'\nwhile [ ! -e '" + gate +
+                                          "' ]; do sleep 0.05; done\n"
+                                          "while [ \"$1\" != --outdir ]; do shift; done\nout=\"$2\"; shift 2\n"
+                                          "for f; do printf '%%PDF-1.4\\n%%%%EOF\\n' > \"$out/$(basename \"$f\" .docx).pdf\"; done\n");
+    ::chmod(tools.file("soffice").c_str(), 0755);
+    const std::string word = dir.file("模板.docx");
+    write_docx(word, paragraph("哦名称哦：哦批哦"));
+    write_workbook(dir.file("一.xlsx"), {{"哦名称哦", "哦批哦"}, {"甲", "一"}, {"乙", "一"}, {"共", "一"}});
+    write_workbook(dir.file("二.xlsx"), {{"哦名称哦", "哦批哦"}, {"丙", "二"}, {"丁", "二"}, {"共", "二"}});
+
+    const std::string first_out = tools.file("first.out");
+    const std::string second_out = tools.file("second.out");
+    const pid_t first = start_vandrel_batch(dir.path(), {"--pdf", word, dir.file("一.xlsx")}, first_out, tools.file(""));
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fs::exists(started)) << read_file(first_out);
+    const pid_t second = start_vandrel_batch(dir.path(), {word, dir.file("二.xlsx")}, second_out);
+    while (!waits_for_a_lock(second) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(waits_for_a_lock(second));
+    EXPECT_FALSE(fs::exists(office::u8path(dir.file("模板-丙.docx"))));
+    write_file(gate, "");
+
+    const Outcome one = finish(first, first_out);
+    const Outcome two = finish(second, second_out);
+    EXPECT_EQ(one.status, 0) << one.out;
+    EXPECT_EQ(two.status, 0) << two.out;
+    EXPECT_EQ(count(one.out, "上一批文件还在生成"), 0u) << one.out;
+    EXPECT_TRUE(two.out.starts_with("#提示：上一批文件还在生成，本批将等它完成后开始\n")) << two.out;
+    EXPECT_EQ(documents(dir.path()), (std::set<std::string>{"模板.docx", "模板-甲.docx", "模板-乙.docx", "模板-共.docx",
+                                                            "模板-丙.docx", "模板-丁.docx"}));
+    // The first run's documents and PDFs all came before the second run's documents.
+    fs::file_time_type first_done = fs::file_time_type::min();
+    for (const char* name : {"模板-甲.docx", "模板-乙.docx", "模板-甲.pdf", "模板-乙.pdf", "模板-共.pdf"})
+        first_done = std::max(first_done, fs::last_write_time(office::u8path(dir.file(name))));
+    for (const char* name : {"模板-丙.docx", "模板-丁.docx", "模板-共.docx"})
+        EXPECT_GE(fs::last_write_time(office::u8path(dir.file(name))), first_done) << name;
+    EXPECT_EQ(first_paragraph_of(dir.file("模板-共.docx")), "共：二");
+    // Nothing else is left in the folder.
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        left.insert(office::path_text(entry.path().filename()));
+    EXPECT_EQ(left, (std::set<std::string>{"模板.docx", "一.xlsx", "二.xlsx", "模板-甲.docx", "模板-乙.docx",
+                                           "模板-共.docx", "模板-丙.docx", "模板-丁.docx", "模板-甲.pdf", "模板-乙.pdf",
+                                           "模板-共.pdf"}));
 }
 
 } // namespace
