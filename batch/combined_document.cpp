@@ -85,7 +85,9 @@ std::pair<std::string, std::string> around_body(const pugi::xml_document& xml, c
 // rewritten (ids, names, sections: office/id_renumbering.h, office/section_break.h); for the rows
 // between the first and the last, whose copies are alike but for their numbers, that is done
 // once, on the marked template: the template rewritten with a marker where a row's number goes,
-// whose substitution for a row gives its copy less the numbers, without a tree per row.
+// whose substitution for a row gives its copy less the numbers, without a tree per row. The
+// document fuzzer (combined_under in fuzz/targets.cpp) checks each such copy, byte for byte,
+// against the copy rewritten from the row's own tree.
 struct CombinedDocument::Layout {
     std::size_t rows = 0;
     // The main part's names, by the prefix it binds to WordprocessingML.
