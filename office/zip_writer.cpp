@@ -93,14 +93,14 @@ ZipWriter::ZipWriter(ZipLayout reuse) : layout_(std::move(reuse))
     layout_.size_ = 0;
 }
 
-void ZipWriter::put_local_header(const ZipEntry& e)
+void ZipWriter::put_local_header(const ZipEntry& e, std::uint64_t compressed)
 {
     std::string& out = layout_.own_;
     const std::uint64_t offset = layout_.size_ + (out.size() - own_from_);
-    if (!fits_zip32(offset, e.data.size(), e.size, e.name.size(), placed_.size()))
+    if (!fits_zip32(offset, compressed, e.size, e.name.size(), placed_.size()))
         fail(e.name, "文档过大（超过 4 GB 或部件过多）");
-    placed_.push_back({&e, offset});
-    append_local_header(out, e, e.data.size());
+    placed_.push_back({&e, offset, compressed});
+    append_local_header(out, e, compressed);
 }
 
 void ZipWriter::end_own_piece()
@@ -115,13 +115,18 @@ void ZipWriter::end_own_piece()
 
 void ZipWriter::add(const ZipEntry& e)
 {
-    put_local_header(e);
-    layout_.own_ += e.data;
+    add(e, e.data);
+}
+
+void ZipWriter::add(const ZipEntry& e, std::string_view stored)
+{
+    put_local_header(e, stored.size());
+    layout_.own_ += stored;
 }
 
 void ZipWriter::add_shared(const ZipEntry& e)
 {
-    put_local_header(e);
+    put_local_header(e, e.data.size());
     end_own_piece();
     if (!e.data.empty()) {
         layout_.pieces_.push_back({e.data.data(), 0, e.data.size()});
@@ -134,7 +139,7 @@ void ZipWriter::write_directory()
     std::string& out = layout_.own_;
     const std::uint64_t directory = layout_.size_ + (out.size() - own_from_);
     for (const Placed& p : placed_)
-        append_directory_record(out, *p.entry, p.entry->data.size(), p.offset);
+        append_directory_record(out, *p.entry, p.compressed, p.offset);
     const std::uint64_t end = layout_.size_ + (out.size() - own_from_);
     if (end >= zip32_limit)
         fail("目录", "文档过大（超过 4 GB）");
