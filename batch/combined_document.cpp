@@ -123,7 +123,7 @@ void CombinedDocument::Layout::prepare(std::string_view main_xml, const replace_
 {
     out.clear();
     if (k > 1 && k < rows && marked_compiled && marked_compiled->fits(row)) {
-        thread_local std::string text;
+        std::string text;
         // The pane lines of the marked template's rows go nowhere: the row's own document gave them.
         HeldLog quiet(HeldLog::Keep::nothing);
         marked_compiled->render(quiet, row, text);

@@ -805,8 +805,7 @@ void DocxDocument::package_with(std::string_view main_xml, const std::vector<Par
                                 const std::vector<PartXml>& added, ZipLayout& out) const
 {
     const Package& package = package_->package;
-    thread_local std::vector<PartXml> others;
-    others.clear();
+    std::vector<PartXml> others;
     for (const PartXml& part : text_parts) {
         const LoadedPart* text_part = loaded(part.name);
         if (package.zip() && (!text_part || text_part->index < 0 || text_part->index == package_->main_index))
@@ -819,16 +818,11 @@ void DocxDocument::package_with(std::string_view main_xml, const std::vector<Par
         others.push_back(part);
     }
     if (package.zip()) {
-        // One entry per thread and part written anew, so that their buffers are reused from
-        // document to document; they are copied into the layout, which outlives the next
-        // document of the thread.
-        thread_local ZipEntry main;
-        thread_local std::vector<ZipEntry> fresh;
-        thread_local std::vector<long long> fresh_index;
+        // The entries written anew are copied into the layout: they go with this call.
+        ZipEntry main;
+        std::vector<ZipEntry> fresh(others.size());
+        std::vector<long long> fresh_index;
         deflate_into(main, package_->main_part, main_xml, compression_level, package_->main_mtime);
-        if (fresh.size() < others.size())
-            fresh.resize(others.size());
-        fresh_index.clear();
         for (std::size_t k = 0; k < others.size(); ++k) {
             // A part of the package is written in its place, a new one after them all.
             const long long index = package.index_of(others[k].name);

@@ -4,6 +4,7 @@
 
 #include <libdeflate.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,37 +17,9 @@ namespace {
     throw Failure("打包失败（" + std::string(what) + "：" + reason + "）");
 }
 
-// A compressor is large to set up, so each thread keeps the one it used last for its next
-// entry, and frees it when the thread ends.
-class Compressor {
-public:
-    ~Compressor()
-    {
-        if (c_)
-            libdeflate_free_compressor(c_);
-    }
-
-    libdeflate_compressor* at(int level)
-    {
-        if (level < 1 || level > 12)
-            level = 6;
-        if (!c_ || level_ != level) {
-            if (c_)
-                libdeflate_free_compressor(c_);
-            c_ = libdeflate_alloc_compressor(level);
-            level_ = level;
-            if (!c_)
-                throw Failure("打包失败（内存不足）");
-        }
-        return c_;
-    }
-
-private:
-    libdeflate_compressor* c_ = nullptr;
-    int level_ = 0;
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
-
-thread_local Compressor compressor;
 
 } // namespace
 
@@ -62,7 +35,12 @@ void deflate_into(ZipEntry& e, std::string_view name, std::string_view data, int
     e.set_new_deflated(name, mtime);
     e.size = data.size();
     e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
-    libdeflate_compressor* c = compressor.at(level);
+    if (level < 1 || level > 12)
+        level = 6;
+    const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(level));
+    if (!compressor)
+        throw Failure("打包失败（内存不足）");
+    libdeflate_compressor* c = compressor.get();
     e.data.resize(libdeflate_deflate_compress_bound(c, data.size()));
     const std::size_t n = libdeflate_deflate_compress(c, data.data(), data.size(), e.data.data(), e.data.size());
     if (n == 0)
