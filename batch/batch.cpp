@@ -211,8 +211,7 @@ void make_row(Job& job, const Batch& batch) noexcept
                 show_info(job.log, hint);
             job.hinted = true;
         }
-        // Each thread keeps its part buffers from row to row: no fresh memory per document.
-        thread_local RenderedParts rendered;
+        RenderedParts rendered;
         if (batch.compiled && batch.compiled->fits(*job.row)) {
             batch.compiled->render(job.log, *job.row, rendered);
         } else {
@@ -226,7 +225,7 @@ void make_row(Job& job, const Batch& batch) noexcept
                 rendered.others[rendered.other_count++] = {name, document.part_xml(name)};
             }
         }
-        thread_local std::vector<office::PartXml> others;
+        std::vector<office::PartXml> others;
         const auto list_others = [&](const RenderedParts& parts) {
             others.clear();
             for (std::size_t i = 0; i < parts.other_count; ++i)
@@ -245,8 +244,7 @@ void make_row(Job& job, const Batch& batch) noexcept
         if (batch.combined && batch.placeholders) {
             // The combined document does not hold the rows' pictures yet: it leaves the
             // placeholders out, as a row without a picture does.
-            thread_local RenderedParts without;
-            without = rendered;
+            RenderedParts without = rendered;
             leave_pictures_out(*batch.placeholders, word_template, without);
             list_others(without);
             keep_rendered(without);
@@ -290,7 +288,7 @@ void commit_row(Log& log, Job& job, std::size_t num, std::size_t made, CombinedD
     // Only this thread touches the folder: writers on several threads would wait on the file
     // system's locks for one another. The template's unchanged parts go to the file straight
     // from where the template keeps them, not copied into each package.
-    thread_local std::vector<std::string_view> pieces;
+    std::vector<std::string_view> pieces;
     job.package.pieces(pieces);
     // The combined document first: where it fails, the row's own document is not written either.
     if (combined)

@@ -85,7 +85,9 @@ std::pair<std::string, std::string> around_body(const pugi::xml_document& xml, c
 // rewritten (ids, names, sections: office/id_renumbering.h, office/section_break.h); for the rows
 // between the first and the last, whose copies are alike but for their numbers, that is done
 // once, on the marked template: the template rewritten with a marker where a row's number goes,
-// whose substitution for a row gives its copy less the numbers, without a tree per row.
+// whose substitution for a row gives its copy less the numbers, without a tree per row. The
+// document fuzzer (combined_under in fuzz/targets.cpp) checks each such copy, byte for byte,
+// against the copy rewritten from the row's own tree.
 struct CombinedDocument::Layout {
     std::size_t rows = 0;
     // The main part's names, by the prefix it binds to WordprocessingML.
@@ -121,7 +123,7 @@ void CombinedDocument::Layout::prepare(std::string_view main_xml, const replace_
 {
     out.clear();
     if (k > 1 && k < rows && marked_compiled && marked_compiled->fits(row)) {
-        thread_local std::string text;
+        std::string text;
         // The pane lines of the marked template's rows go nowhere: the row's own document gave them.
         HeldLog quiet(HeldLog::Keep::nothing);
         marked_compiled->render(quiet, row, text);

@@ -340,8 +340,7 @@ void CompiledTemplate::render(Log& log, const replace_dict& row, RenderedParts& 
         std::string text;
         bool changed = false;
     };
-    thread_local std::vector<Slot> slots;
-    slots.resize(plan.forms.size());
+    std::vector<Slot> slots(plan.forms.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
         slots[i].text = plan.forms[i].original_text;
         slots[i].changed = false;
@@ -382,7 +381,7 @@ void CompiledTemplate::render(Log& log, const replace_dict& row, RenderedParts& 
 
 void CompiledTemplate::render(Log& log, const replace_dict& row, std::string& xml) const
 {
-    thread_local RenderedParts parts;
+    RenderedParts parts;
     render(log, row, parts);
     xml.swap(parts.main);
 }

@@ -16,7 +16,7 @@ namespace vandrel {
 struct RenderedParts {
     // The main part's XML.
     std::string main;
-    // (part name, XML), in the package's order; the memory of earlier rows is reused.
+    // (part name, XML), in the package's order.
     std::vector<std::pair<std::string, std::string>> others;
     // How many entries of others this row wrote.
     std::size_t other_count = 0;

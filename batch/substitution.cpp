@@ -96,10 +96,9 @@ bool change_text(Log& log, std::string& text, const replace_dict& row, const std
         ++k;
         if (!occurs)
             continue;
-        // Buffers per thread: this runs for every key of every row.
-        thread_local std::string replaced;
-        thread_local std::string line;
-        thread_local std::string marked;
+        std::string replaced;
+        std::string line;
+        std::string marked;
         if (mark_values)
             marked.assign(value_open).append(value).append(value_close);
         replace_key_into(text, key, mark_values ? std::string_view(marked) : std::string_view(value), replaced);

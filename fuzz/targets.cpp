@@ -177,9 +177,15 @@ void combined_under(const std::string& path, const replace_dict& row, const Opti
         for (std::size_t i = 0; i < names.size(); ++i)
             changed.push_back({names[i], xmls[i]});
         CombinedDocument combined(base, row, out, 3, options);
-        CombinedRow copy;
+        // A row with one key more does not fit the marked template: its copy comes from the tree.
+        replace_dict wider = row;
+        wider.set("vandrel-fuzz-unfitting-key", "");
+        CombinedRow copy, from_tree;
         for (std::size_t k = 1; k <= 3; ++k) {
             combined.prepare(main_xml, changed, row, k, copy);
+            combined.prepare(main_xml, changed, wider, k, from_tree);
+            if (copy.body != from_tree.body)
+                broken("row " + std::to_string(k) + " of a combined document from the marked template differs from the tree's");
             combined.append(copy);
         }
         combined.commit();

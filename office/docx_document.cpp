@@ -43,13 +43,15 @@ bool stored_as_is(std::string_view name)
     return !name.ends_with(".xml") && !name.ends_with(".rels");
 }
 
+// e becomes the entry of data stored as it is, less the bytes themselves, which the writer
+// copies from where the caller keeps them.
 void store_into(ZipEntry& e, std::string_view name, std::string_view data, std::time_t mtime)
 {
     e.set_new_deflated(name, mtime);
     e.method = ZipEntry::stored_method;
     e.size = data.size();
     e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
-    e.data.assign(data);
+    e.data.clear();
 }
 
 } // namespace
@@ -803,8 +805,7 @@ void DocxDocument::package_with(std::string_view main_xml, const std::vector<Par
                                 const std::vector<PartXml>& added, ZipLayout& out) const
 {
     const Package& package = package_->package;
-    thread_local std::vector<PartXml> others;
-    others.clear();
+    std::vector<PartXml> others;
     for (const PartXml& part : text_parts) {
         const LoadedPart* text_part = loaded(part.name);
         if (package.zip() && (!text_part || text_part->index < 0 || text_part->index == package_->main_index))
@@ -817,16 +818,11 @@ void DocxDocument::package_with(std::string_view main_xml, const std::vector<Par
         others.push_back(part);
     }
     if (package.zip()) {
-        // One entry per thread and part written anew, so that their buffers are reused from
-        // document to document; they are copied into the layout, which outlives the next
-        // document of the thread.
-        thread_local ZipEntry main;
-        thread_local std::vector<ZipEntry> fresh;
-        thread_local std::vector<long long> fresh_index;
+        // The entries written anew are copied into the layout: they go with this call.
+        ZipEntry main;
+        std::vector<ZipEntry> fresh(others.size());
+        std::vector<long long> fresh_index;
         deflate_into(main, package_->main_part, main_xml, compression_level, package_->main_mtime);
-        if (fresh.size() < others.size())
-            fresh.resize(others.size());
-        fresh_index.clear();
         for (std::size_t k = 0; k < others.size(); ++k) {
             // A part of the package is written in its place, a new one after them all.
             const long long index = package.index_of(others[k].name);
@@ -840,19 +836,25 @@ void DocxDocument::package_with(std::string_view main_xml, const std::vector<Par
             fresh_index.push_back(index);
         }
         ZipWriter writer(std::move(out));
+        const auto add_fresh = [&](std::size_t k) {
+            if (fresh[k].method == ZipEntry::stored_method)
+                writer.add(fresh[k], others[k].xml);
+            else
+                writer.add(fresh[k]);
+        };
         for (std::size_t i = 0; i < package_->stored.size(); ++i) {
             const auto index = static_cast<long long>(i);
             const auto rewritten = std::find(fresh_index.begin(), fresh_index.end(), index);
             if (index == package_->main_index)
                 writer.add(main);
             else if (rewritten != fresh_index.end())
-                writer.add(fresh[static_cast<std::size_t>(rewritten - fresh_index.begin())]);
+                add_fresh(static_cast<std::size_t>(rewritten - fresh_index.begin()));
             else
                 writer.add_shared(package_->stored[i]);
         }
         for (std::size_t k = 0; k < others.size(); ++k)
             if (fresh_index[k] < 0)
-                writer.add(fresh[k]);
+                add_fresh(k);
         out = writer.finish_layout();
         return;
     }

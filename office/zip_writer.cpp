@@ -4,6 +4,7 @@
 
 #include <libdeflate.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,37 +17,9 @@ namespace {
     throw Failure("打包失败（" + std::string(what) + "：" + reason + "）");
 }
 
-// A compressor is large to set up, so each thread keeps the one it used last for its next
-// entry, and frees it when the thread ends.
-class Compressor {
-public:
-    ~Compressor()
-    {
-        if (c_)
-            libdeflate_free_compressor(c_);
-    }
-
-    libdeflate_compressor* at(int level)
-    {
-        if (level < 1 || level > 12)
-            level = 6;
-        if (!c_ || level_ != level) {
-            if (c_)
-                libdeflate_free_compressor(c_);
-            c_ = libdeflate_alloc_compressor(level);
-            level_ = level;
-            if (!c_)
-                throw Failure("打包失败（内存不足）");
-        }
-        return c_;
-    }
-
-private:
-    libdeflate_compressor* c_ = nullptr;
-    int level_ = 0;
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
-
-thread_local Compressor compressor;
 
 } // namespace
 
@@ -62,7 +35,12 @@ void deflate_into(ZipEntry& e, std::string_view name, std::string_view data, int
     e.set_new_deflated(name, mtime);
     e.size = data.size();
     e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
-    libdeflate_compressor* c = compressor.at(level);
+    if (level < 1 || level > 12)
+        level = 6;
+    const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(level));
+    if (!compressor)
+        throw Failure("打包失败（内存不足）");
+    libdeflate_compressor* c = compressor.get();
     e.data.resize(libdeflate_deflate_compress_bound(c, data.size()));
     const std::size_t n = libdeflate_deflate_compress(c, data.data(), data.size(), e.data.data(), e.data.size());
     if (n == 0)
@@ -93,14 +71,14 @@ ZipWriter::ZipWriter(ZipLayout reuse) : layout_(std::move(reuse))
     layout_.size_ = 0;
 }
 
-void ZipWriter::put_local_header(const ZipEntry& e)
+void ZipWriter::put_local_header(const ZipEntry& e, std::uint64_t compressed)
 {
     std::string& out = layout_.own_;
     const std::uint64_t offset = layout_.size_ + (out.size() - own_from_);
-    if (!fits_zip32(offset, e.data.size(), e.size, e.name.size(), placed_.size()))
+    if (!fits_zip32(offset, compressed, e.size, e.name.size(), placed_.size()))
         fail(e.name, "文档过大（超过 4 GB 或部件过多）");
-    placed_.push_back({&e, offset});
-    append_local_header(out, e, e.data.size());
+    placed_.push_back({&e, offset, compressed});
+    append_local_header(out, e, compressed);
 }
 
 void ZipWriter::end_own_piece()
@@ -115,13 +93,18 @@ void ZipWriter::end_own_piece()
 
 void ZipWriter::add(const ZipEntry& e)
 {
-    put_local_header(e);
-    layout_.own_ += e.data;
+    add(e, e.data);
+}
+
+void ZipWriter::add(const ZipEntry& e, std::string_view stored)
+{
+    put_local_header(e, stored.size());
+    layout_.own_ += stored;
 }
 
 void ZipWriter::add_shared(const ZipEntry& e)
 {
-    put_local_header(e);
+    put_local_header(e, e.data.size());
     end_own_piece();
     if (!e.data.empty()) {
         layout_.pieces_.push_back({e.data.data(), 0, e.data.size()});
@@ -134,7 +117,7 @@ void ZipWriter::write_directory()
     std::string& out = layout_.own_;
     const std::uint64_t directory = layout_.size_ + (out.size() - own_from_);
     for (const Placed& p : placed_)
-        append_directory_record(out, *p.entry, p.entry->data.size(), p.offset);
+        append_directory_record(out, *p.entry, p.compressed, p.offset);
     const std::uint64_t end = layout_.size_ + (out.size() - own_from_);
     if (end >= zip32_limit)
         fail("目录", "文档过大（超过 4 GB）");

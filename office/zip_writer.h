@@ -51,6 +51,9 @@ public:
 
     // Appends entry, copying its bytes; entry must stay where it is until finish() has returned.
     void add(const ZipEntry& entry);
+    // The same with stored as its stored bytes in place of its data (a picture, taken from
+    // where it was read: one copy fewer).
+    void add(const ZipEntry& entry, std::string_view stored);
     // Appends entry without copying its bytes: the layout that finish gives refers to them, so
     // entry must outlive it.
     void add_shared(const ZipEntry& entry);
@@ -63,8 +66,9 @@ private:
     struct Placed {
         const ZipEntry* entry;
         std::uint64_t offset;
+        std::uint64_t compressed;
     };
-    void put_local_header(const ZipEntry& entry);
+    void put_local_header(const ZipEntry& entry, std::uint64_t compressed);
     void end_own_piece();
     void write_directory();
     ZipLayout layout_;
