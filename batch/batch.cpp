@@ -213,22 +213,17 @@ void make_row(Job& job, const Batch& batch) noexcept
                 others.push_back({parts.others[i].first, parts.others[i].second});
         };
         list_others(rendered);
-        if (batch.combined && batch.placeholders) {
-            // The combined document does not hold the rows' pictures yet: it leaves the
-            // placeholders out, as a row without a picture does.
-            thread_local RenderedParts without;
-            without = rendered;
-            leave_pictures_out(*batch.placeholders, word_template, without);
-            list_others(without);
-            batch.combined->prepare(without.main, others, *job.row, job.k, job.combined_row);
-        } else if (batch.combined) {
+        LoadedPictures pictures;
+        if (batch.placeholders)
+            pictures = load_row_pictures(*batch.placeholders, batch.pictures, job.k - 1, *job.row, sheet_row(job.k));
+        if (batch.combined) {
+            batch.combined->take_pictures(pictures, job.k - 1, job.combined_row);
             batch.combined->prepare(rendered.main, others, *job.row, job.k, job.combined_row);
         }
         std::optional<office::PackageAdditions> additions;
         if (batch.placeholders) {
             additions.emplace(*batch.additions_base);
-            place_row_pictures(*batch.placeholders, batch.pictures, word_template, job.k - 1, *job.row,
-                               sheet_row(job.k), rendered,
+            place_row_pictures(*batch.placeholders, word_template, pictures, rendered,
                                [&](const std::string& part, const office::ImageInfo& info, std::string bytes) {
                                    return additions->add_part(part, "word/media/picture",
                                                               "." + std::string(office::image_extension(info.format)),
@@ -342,8 +337,6 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
             batch.additions_base = office::additions_base(batch.word_template->package());
             if (std::string hint = rows_without_pictures_hint(batch.pictures, table); !hint.empty())
                 batch.hints.push_back(std::move(hint));
-            if (options.combined)
-                batch.hints.push_back("提示：合并文档中暂不放各行的图片（各行自己的文件中有）");
         }
     }
     if (!table.empty() && table.front().find(name_key)) {
@@ -395,7 +388,7 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
     try {
         if (options.combined && batch.word_template && !table.empty())
             batch.combined.emplace(*batch.word_template, table.front(), output_path(batch.naming, combined_name),
-                                   table.size(), options);
+                                   table.size(), options, batch.placeholders ? &*batch.placeholders : nullptr);
         // Rows are made ahead on the pool's threads and committed here in row order. The pool
         // (declared after them) is gone before the table and the batch are: its threads read
         // both until they are joined.
