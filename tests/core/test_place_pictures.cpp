@@ -267,7 +267,7 @@ class CombinedPictures : public ::testing::TestWithParam<int> {};
 TEST_P(CombinedPictures, EachRowsCopyShowsItsOwnPicture)
 {
     static constexpr PicturePlace places[] = {PicturePlace::body, PicturePlace::cell, PicturePlace::header,
-                                              PicturePlace::floating};
+                                              PicturePlace::floating, PicturePlace::text_box};
     const PicturePlace place = places[GetParam()];
     TempDir dir;
     std::filesystem::create_directories(dir.path() / "照片");
@@ -287,7 +287,7 @@ TEST_P(CombinedPictures, EachRowsCopyShowsItsOwnPicture)
     write_workbook(dir.file("名单.xlsx"), cells);
 
     std::vector<std::string> args = {"--pictures", "--combined", "--jobs", "4"};
-    if (place == PicturePlace::header)
+    if (place == PicturePlace::header || place == PicturePlace::text_box)
         args.push_back("--all-parts");
     args.insert(args.end(), {docx, dir.file("名单.xlsx")});
     const BatchRun run = vandrel_batch(dir, args);
@@ -309,11 +309,11 @@ TEST_P(CombinedPictures, EachRowsCopyShowsItsOwnPicture)
 
 std::string combined_place_name(const ::testing::TestParamInfo<int>& info)
 {
-    static const char* const names[] = {"Body", "Cell", "Header", "Floating"};
+    static const char* const names[] = {"Body", "Cell", "Header", "Floating", "TextBox"};
     return names[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Templates, CombinedPictures, ::testing::Range(0, 4), combined_place_name);
+INSTANTIATE_TEST_SUITE_P(Templates, CombinedPictures, ::testing::Range(0, 5), combined_place_name);
 
 // With the option off, the template's pictures stay as they are, and a hint names the option.
 TEST(PlacePictures, OffLeavesThePlaceholderAndSaysWhichOptionWouldFillIt)
