@@ -321,8 +321,7 @@ struct CombinedDocument::Output {
     };
     std::vector<SpooledPicture> pictures;
     std::fstream picture_spool;
-    // The rows appended so far; the content types with the pictures' added.
-    std::size_t appended = 0;
+    // The content types, with the pictures' added.
     std::optional<office::ContentTypes> content_types;
 
     ~Output()
@@ -357,14 +356,14 @@ struct CombinedDocument::Output {
         spooled.push_back({part.crc, part.size, part.data.size()});
     }
 
-    void keep_pictures(const std::vector<CombinedPicture>& row_pictures)
+    void keep_pictures(const std::vector<CombinedPicture>& row_pictures, std::size_t k)
     {
         if (!picture_spool.is_open())
             open_spool(picture_spool, "pictures");
         for (const CombinedPicture& picture : row_pictures) {
             if (!picture_spool.write(picture.entry.data.data(), static_cast<std::streamsize>(picture.entry.data.size())))
                 throw Failure("无法写入临时文件 " + office::path_text(spool_folder / "pictures"));
-            SpooledPicture& kept = pictures.emplace_back(SpooledPicture{picture.entry, appended, picture.key, picture.id});
+            SpooledPicture& kept = pictures.emplace_back(SpooledPicture{picture.entry, k, picture.key, picture.id});
             kept.entry.data.clear();
             kept.entry.data.shrink_to_fit();
             office::add_content_type(*content_types, kept.entry.name, picture.content_type);
@@ -462,6 +461,9 @@ struct CombinedDocument::Output {
     // rows' pictures.
     void add_row_parts(const Layout& l)
     {
+        // By row, as the relationships are written (the pictures are in the file already).
+        std::stable_sort(pictures.begin(), pictures.end(),
+                         [](const SpooledPicture& a, const SpooledPicture& b) { return a.row < b.row; });
         spool.seekg(0);
         office::ZipEntry& entry = spooled_entry;
         const office::HeaderCopies& headers = l.headers;
@@ -656,6 +658,7 @@ void CombinedDocument::prepare(std::string_view main_xml, const std::vector<offi
         placed.at(picture.key) = {picture.id, picture.width, picture.height};
     layout_->prepare(main_xml, row, k, placed, out.body);
     layout_->prepare_parts(changed, k, placed, out);
+    out.k = k;
 }
 
 void CombinedDocument::Output::open(const Layout& l)
@@ -674,14 +677,13 @@ void CombinedDocument::append(const CombinedRow& row)
     Output& o = *output_;
     try {
         o.open(*layout_);
-        ++o.appended;
         o.stream->write(row.body);
         for (const office::ZipEntry& part : row.parts)
             o.keep(part);
         if (!row.notes.empty())
             o.keep_notes(row.notes);
         if (!row.pictures.empty())
-            o.keep_pictures(row.pictures);
+            o.keep_pictures(row.pictures, row.k);
     } catch (const Failure& e) {
         o.fail(e.what());
     }

@@ -66,6 +66,8 @@ struct CombinedRow {
     std::vector<std::string> notes;
     // Its pictures (with pictures), one per placeholder key it has a picture for.
     std::vector<CombinedPicture> pictures;
+    // The row (from 1) it was prepared as: its pictures' relationships go with that row's copies.
+    std::size_t k = 0;
 };
 
 class CombinedDocument {
