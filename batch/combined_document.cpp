@@ -361,12 +361,10 @@ struct CombinedDocument::Output {
         if (!picture_spool.is_open())
             open_spool(picture_spool, "pictures");
         for (const CombinedPicture& picture : row_pictures) {
-            if (!picture_spool.write(picture.entry.data.data(), static_cast<std::streamsize>(picture.entry.data.size())))
+            if (!picture_spool.write(picture.bytes.data(), static_cast<std::streamsize>(picture.bytes.size())))
                 throw Failure("无法写入临时文件 " + office::path_text(spool_folder / "pictures"));
-            SpooledPicture& kept = pictures.emplace_back(SpooledPicture{picture.entry, k, picture.key, picture.id});
-            kept.entry.data.clear();
-            kept.entry.data.shrink_to_fit();
-            office::add_content_type(*content_types, kept.entry.name, picture.content_type);
+            pictures.push_back({picture.entry, k, picture.key, picture.id});
+            office::add_content_type(*content_types, picture.entry.name, picture.content_type);
         }
     }
 
@@ -643,6 +641,8 @@ void CombinedDocument::take_pictures(const LoadedPictures& loaded, std::size_t i
         const std::string number = decimal(i + 1) + "_" + decimal(key + 1);
         office::store_into(picture.entry, l.picture_stem + number + "." + std::string(office::image_extension(info.format)),
                            loaded[key]->bytes, l.mtime);
+        picture.bytes.swap(picture.entry.data);
+        picture.entry.data.clear();
         picture.content_type = office::image_content_type(info.format);
         picture.id = l.picture_prefix + number;
         picture.width = info.width;

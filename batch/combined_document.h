@@ -47,10 +47,10 @@ std::string combined_name_hint(const OutputNaming& naming, const std::vector<std
 struct CombinedPicture {
     // The placeholder key it is shown for (its index among the placeholders' keys).
     std::size_t key = 0;
-    // Its part, stored (a picture is compressed already), its content type, and the id of the
-    // relationships that lead to it.
+    // Its part's entry, stored (a picture is compressed already), but for the bytes; the
+    // bytes; its content type, and the id of the relationships that lead to it.
     office::ZipEntry entry;
-    std::string content_type, id;
+    std::string bytes, content_type, id;
     // Its size in pixels as it shows.
     std::uint32_t width = 0, height = 0;
 };
