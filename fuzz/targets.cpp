@@ -175,7 +175,8 @@ bool pictures_resolve(const std::string& path)
         return false;
     const std::string main = document->target;
     std::vector<std::string> parts{main};
-    for (const office::Relationship& r : office::Relationships::read(package, main).all())
+    const office::Relationships main_relationships = office::Relationships::read(package, main);
+    for (const office::Relationship& r : main_relationships.all())
         if (!r.external && (r.kind == "header" || r.kind == "footer"))
             parts.push_back(r.target);
     for (const std::string& part : parts) {
