@@ -241,23 +241,20 @@ void make_row(Job& job, const Batch& batch) noexcept
             job.rendered.other_count = parts.other_count;
         };
         list_others(rendered);
-        if (batch.combined && batch.placeholders) {
-            // The combined document does not hold the rows' pictures yet: it leaves the
-            // placeholders out, as a row without a picture does.
-            RenderedParts without = rendered;
-            leave_pictures_out(*batch.placeholders, word_template, without);
-            list_others(without);
-            keep_rendered(without);
-            batch.combined->prepare(without.main, others, *job.row, job.position + 1, job.combined_row);
-        } else if (batch.combined) {
+        LoadedPictures pictures;
+        if (batch.placeholders)
+            pictures = load_row_pictures(*batch.placeholders, batch.pictures, job.k - 1, *job.row, sheet_row(job.k));
+        if (batch.combined) {
+            // Kept before the row's own pictures are placed: the combined document places them
+            // itself.
             keep_rendered(rendered);
+            batch.combined->take_pictures(pictures, job.k - 1, job.combined_row);
             batch.combined->prepare(rendered.main, others, *job.row, job.position + 1, job.combined_row);
         }
         std::optional<office::PackageAdditions> additions;
         if (batch.placeholders) {
             additions.emplace(*batch.additions_base);
-            place_row_pictures(*batch.placeholders, batch.pictures, word_template, job.k - 1, *job.row,
-                               sheet_row(job.k), rendered,
+            place_row_pictures(*batch.placeholders, word_template, pictures, rendered,
                                [&](const std::string& part, const office::ImageInfo& info, std::string bytes) {
                                    return additions->add_part(part, "word/media/picture",
                                                               "." + std::string(office::image_extension(info.format)),
@@ -430,8 +427,6 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
             batch.additions_base = office::additions_base(batch.word_template->package());
             if (std::string hint = rows_without_pictures_hint(batch.pictures, table); !hint.empty())
                 batch.hints.push_back(std::move(hint));
-            if (options.combined)
-                batch.hints.push_back("提示：合并文档中暂不放各行的图片（各行自己的文件中有）");
         }
     }
     // The hints name the rows that are made.
@@ -494,7 +489,7 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
     try {
         if (options.combined && batch.word_template && !chosen.empty())
             batch.combined.emplace(*batch.word_template, table.front(), output_path(batch.naming, combined_name),
-                                   chosen.size(), options);
+                                   chosen.size(), options, batch.placeholders ? &*batch.placeholders : nullptr);
         // Past failed rows the combined document takes each row once the next one is made, or the
         // batch ends: only then is it known whether it is the last.
         batch.keeps_rendered = options.keep_going && batch.combined;

@@ -10,15 +10,20 @@
 // first row only (the comments part is shared); note references all lead to the template's
 // notes. With all_parts, each row's sections lead to copies of its own of the template's headers
 // and footers that hold keys, as its document has them, and where the footnotes or endnotes hold
-// keys, its note references to copies of its own of those notes.
+// keys, its note references to copies of its own of those notes. With pictures, each row's
+// copies show its own pictures: each a part of its own (word/media, one per row and key, even
+// where two rows show the same file), which the row's copies of the parts that show its key
+// lead to; a placeholder in the notes is left out of the rows' copies of them.
 
 #include "batch/options.h"
 #include "batch/output_name.h"
+#include "batch/place_pictures.h"
 #include "batch/replace_dict.h"
 #include "office/docx_document.h"
 #include "office/zip_entry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +43,18 @@ std::string combined_name_problem(const OutputNaming& naming);
 std::string combined_name_hint(const OutputNaming& naming, const std::vector<std::string_view>& values,
                                const std::vector<std::string>& names);
 
+// One of a row's pictures in the combined document.
+struct CombinedPicture {
+    // The placeholder key it is shown for (its index among the placeholders' keys).
+    std::size_t key = 0;
+    // Its part's entry, stored (a picture is compressed already), but for the bytes; the
+    // bytes; its content type, and the id of the relationships that lead to it.
+    office::ZipEntry entry;
+    std::string bytes, content_type, id;
+    // Its size in pixels as it shows.
+    std::uint32_t width = 0, height = 0;
+};
+
 // What the combined document holds of one row.
 struct CombinedRow {
     // Its copy of the body.
@@ -47,22 +64,32 @@ struct CombinedRow {
     std::vector<office::ZipEntry> parts;
     // Its copies of the notes of the footnotes and endnotes that hold keys (with all_parts).
     std::vector<std::string> notes;
+    // Its pictures (with pictures), one per placeholder key it has a picture for.
+    std::vector<CombinedPicture> pictures;
+    // The row (from 1) it was prepared as: its pictures' relationships go with that row's copies.
+    std::size_t k = 0;
 };
 
 class CombinedDocument {
 public:
     // Ready for a batch of that many rows on word_template, which must come from a file and
     // outlive this (with its text parts loaded, for all_parts), whose first row is first_row,
-    // under options; the file at path is written as the rows come. Throws Failure.
+    // under options; the file at path is written as the rows come. pictures: the template's
+    // placeholders (for the pictures option), which must outlive this; null or empty when there
+    // are none. Throws Failure.
     CombinedDocument(const office::DocxDocument& word_template, const replace_dict& first_row, std::string path,
-                     std::size_t rows, const Options& options = {});
+                     std::size_t rows, const Options& options = {}, const PicturePlaceholders* pictures = nullptr);
     ~CombinedDocument();
     CombinedDocument(const CombinedDocument&) = delete;
     CombinedDocument& operator=(const CombinedDocument&) = delete;
 
+    // Copies data row index i's pictures (loaded for the placeholders given) into out, for the
+    // copies that prepare makes of that row. Runs on any thread.
+    void take_pictures(const LoadedPictures& loaded, std::size_t i, CombinedRow& out) const;
     // Into out (its memory reused), what the combined document holds of row k (from 1), whose
-    // values are row, whose main part is main_xml and whose other parts written anew are changed.
-    // Runs on any thread, for rows in any order. Throws Failure.
+    // values are row, whose main part is main_xml and whose other parts written anew are changed
+    // (as its substitution gave them, the placeholders still in), and whose pictures are those
+    // taken into out. Runs on any thread, for rows in any order. Throws Failure.
     void prepare(std::string_view main_xml, const std::vector<office::PartXml>& changed, const replace_dict& row,
                  std::size_t k, CombinedRow& out) const;
     // Appends the next row's prepared copy: rows come in row order, on one thread.

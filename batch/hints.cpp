@@ -405,6 +405,34 @@ std::vector<std::string> template_hints(const office::DocxDocument& document, co
             keys += (keys.empty() ? "“" : "、“") + key + "”";
         hints.push_back("提示：模板中替换文字为" + keys + "的图片不会换成各行的图片；" + option_advice(&Options::pictures));
     }
+    // A placeholder beyond the body paragraphs and top-level tables is reached with all parts
+    // only: until then it stays the template's picture.
+    if (options.pictures && !options.all_parts) {
+        std::unordered_map<std::string, office::PartKind> kinds;
+        for (const office::TextPart& part : copy.text_parts())
+            kinds.emplace(part.name, part.kind);
+        std::vector<std::pair<std::string, std::array<bool, place_count>>> left;
+        for (const KeyedPicture& picture : keyed_pictures(copy, header)) {
+            if (picture.in_body)
+                continue;
+            const Place place = picture.part == copy.main_part()
+                                    ? main_place(w, body, picture.drawing).value_or(other_markup)
+                                    : place_of_part(kinds.at(picture.part));
+            auto at = std::find_if(left.begin(), left.end(), [&](const auto& l) { return l.first == picture.key; });
+            if (at == left.end())
+                at = left.insert(left.end(), {picture.key, {}});
+            at->second[place] = true;
+        }
+        for (const auto& [key, at] : left) {
+            std::string where;
+            for (std::size_t p = 0; p < place_count; ++p)
+                if (at[p])
+                    where += (where.empty() ? "" : "、") + std::string(place_names[p]);
+            hints.push_back("提示：" + where + "中替换文字为“" + key +
+                            "”的图片不会换成各行的图片，会保持模板中的样子：只有正文段落和正文表格中的图片会被换掉；" +
+                            option_advice(&Options::all_parts));
+        }
+    }
     std::size_t k = 0;
     std::string unused;
     for (const auto& item : header) {

@@ -22,8 +22,10 @@ namespace vandrel {
 // endnote, comment, text box, nested table, or a hyperlink, content control, field or tracked
 // change of a paragraph), naming those places and the option that would reach them; one per
 // table that substitution reads whose cells hold a key among pieces of text in several formats
-// (the cell is written anew in its first piece's format), naming the keys; one for the keys
-// found nowhere, "哦名称哦" aside.
+// (the cell is written anew in its first piece's format), naming the keys; one naming the keys
+// that pictures' alt texts are while the pictures option is off; with it on but not all_parts,
+// one per such key whose pictures stand beyond the body and its top-level tables, naming those
+// places; one for the keys found nowhere, "哦名称哦" aside.
 std::vector<std::string> template_hints(const office::DocxDocument& document, const replace_dict& header,
                                         const Options& options = {});
 

@@ -79,6 +79,18 @@ std::int64_t emu(pugi::xml_attribute attribute)
     return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
+// The parts pictures are looked for in, by name, and their roots: the main part, and with
+// text_parts the text parts that are loaded (headers, footers, notes).
+std::vector<std::pair<std::string, pugi::xml_node>> picture_roots(const office::DocxDocument& document, bool text_parts)
+{
+    std::vector<std::pair<std::string, pugi::xml_node>> roots{{document.main_part(), document.body().root()}};
+    if (text_parts)
+        for (const office::TextPart& part : document.text_parts())
+            if (const pugi::xml_node root = document.part_root(part.name))
+                roots.emplace_back(part.name, root);
+    return roots;
+}
+
 constexpr std::string_view id_mark = "vandrel-hole-id";
 constexpr std::string_view cx_mark = "vandrel-hole-cx";
 constexpr std::string_view cy_mark = "vandrel-hole-cy";
@@ -88,11 +100,7 @@ constexpr std::string_view cy_mark = "vandrel-hole-cy";
 PicturePlaceholders::PicturePlaceholders(const office::DocxDocument& document, const replace_dict& row,
                                          const Options& options)
 {
-    std::vector<std::pair<std::string, pugi::xml_node>> roots{{document.main_part(), document.body().root()}};
-    if (options.all_parts)
-        for (const office::TextPart& part : document.text_parts())
-            if (const pugi::xml_node root = document.part_root(part.name))
-                roots.emplace_back(part.name, root);
+    const auto roots = picture_roots(document, options.all_parts);
     std::vector<std::string> named;
     struct Found {
         std::string part;
@@ -199,20 +207,30 @@ void PicturePlaceholders::place(std::string_view part, std::string& xml, const s
     }
 }
 
-std::vector<std::string> keys_of_pictures(const office::DocxDocument& document, const replace_dict& row)
+bool PicturePlaceholders::shows(std::string_view part, std::size_t key) const
 {
-    std::vector<pugi::xml_node> roots{document.body().root()};
-    for (const office::TextPart& part : document.text_parts())
-        if (const pugi::xml_node root = document.part_root(part.name))
-            roots.push_back(root);
-    std::vector<std::string> out;
-    for (const pugi::xml_node root : roots)
+    return std::any_of(drawings_.begin(), drawings_.end(),
+                       [&](const Drawing& d) { return d.part == part && d.key == key; });
+}
+
+std::vector<KeyedPicture> keyed_pictures(const office::DocxDocument& document, const replace_dict& row)
+{
+    std::vector<KeyedPicture> out;
+    for (const auto& [part, root] : picture_roots(document, true))
         for (const pugi::xml_node drawing : drawings_under(root)) {
             const PictureDrawing picture = picture_of(drawing);
-            if (picture.frame && row.find(picture.alt_text) &&
-                std::find(out.begin(), out.end(), picture.alt_text) == out.end())
-                out.push_back(picture.alt_text);
+            if (picture.frame && row.find(picture.alt_text))
+                out.push_back({picture.alt_text, part, drawing, part == document.main_part() && in_body_or_top_cell(drawing)});
         }
+    return out;
+}
+
+std::vector<std::string> keys_of_pictures(const office::DocxDocument& document, const replace_dict& row)
+{
+    std::vector<std::string> out;
+    for (const KeyedPicture& picture : keyed_pictures(document, row))
+        if (std::find(out.begin(), out.end(), picture.key) == out.end())
+            out.push_back(picture.key);
     return out;
 }
 

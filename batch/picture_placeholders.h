@@ -45,6 +45,8 @@ public:
     // The parts that hold placeholders (the main part's name among them where it does), in the
     // package's order.
     const std::vector<std::string>& parts() const { return parts_; }
+    // Whether a placeholder of key index key stands in part.
+    bool shows(std::string_view part, std::size_t key) const;
 
     // Replaces, in xml (part as a row renders it), each placeholder by its key's picture in
     // pictures (one per keys(), in that order), or by nothing where that has none.
@@ -75,8 +77,21 @@ private:
     std::vector<std::string> parts_;
 };
 
-// The alt text of every picture (drawing) of document that is a key of row, wherever it stands,
-// each once in the template's order: for the hint that names the option.
+// A picture of a template whose alt text is a key: the key, the part it stands in, its
+// w:drawing element, and whether it stands where it is a placeholder without all_parts (a body
+// paragraph, a top-level table cell).
+struct KeyedPicture {
+    std::string key;
+    std::string part;
+    pugi::xml_node drawing;
+    bool in_body = false;
+};
+
+// Every picture (drawing) of document whose alt text is a key of row, wherever it stands (the
+// text parts that are loaded), in the template's order.
+std::vector<KeyedPicture> keyed_pictures(const office::DocxDocument& document, const replace_dict& row);
+
+// Their keys, each once in the template's order: for the hint that names the option.
 std::vector<std::string> keys_of_pictures(const office::DocxDocument& document, const replace_dict& row);
 
 } // namespace vandrel

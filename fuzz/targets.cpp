@@ -12,6 +12,8 @@
 #include "batch/table_reader.h"
 #include "office/docx_document.h"
 #include "office/failure.h"
+#include "office/opc_relationships.h"
+#include "office/package.h"
 #include "office/platform.h"
 #include "office/zip_reader.h"
 #include "tests/support/package_builder.h"
@@ -19,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -161,9 +164,43 @@ std::string package_input(const std::string& name, const std::uint8_t* data, std
     return path;
 }
 
+// Whether every picture that the main part of the package at path, or a header or footer it
+// leads to, shows is a part of the package. Failure where the package does not read.
+bool pictures_resolve(const std::string& path)
+{
+    const office::Package package(path);
+    const office::Relationships package_relationships = office::Relationships::read(package, "");
+    const office::Relationship* document = package_relationships.find("officeDocument");
+    if (!document)
+        return false;
+    const std::string main = document->target;
+    std::vector<std::string> parts{main};
+    const office::Relationships main_relationships = office::Relationships::read(package, main);
+    for (const office::Relationship& r : main_relationships.all())
+        if (!r.external && (r.kind == "header" || r.kind == "footer"))
+            parts.push_back(r.target);
+    for (const std::string& part : parts) {
+        const office::Relationships relationships = office::Relationships::read(package, part);
+        pugi::xml_document xml;
+        const std::string text = package.read(part);
+        if (!xml.load_buffer(text.data(), text.size()))
+            continue;
+        for (const pugi::xpath_node& blip : xml.select_nodes("//*[local-name()='blip']/@*[local-name()='embed']")) {
+            const std::string id = blip.attribute().value();
+            const auto& all = relationships.all();
+            const auto r = std::find_if(all.begin(), all.end(), [&](const office::Relationship& x) { return x.id == id; });
+            if (r == all.end() || (!r->external && !package.has(r->target)))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Three rows of row in the combined document of the template at path (the middle one made from
 // the marked template), each of whose documents, saved at own, has main_xml and the parts
 // changed: the package must open whole, and each row's pages show what its own document shows.
+// With pictures, the first and last rows show one for each placeholder and the middle none, and
+// every picture shown must resolve.
 void combined_under(const std::string& path, const replace_dict& row, const Options& options,
                     const std::string& main_xml, const std::vector<std::string>& names,
                     const std::vector<std::string>& xmls, const std::string& own)
@@ -176,12 +213,21 @@ void combined_under(const std::string& path, const replace_dict& row, const Opti
         std::vector<office::PartXml> changed;
         for (std::size_t i = 0; i < names.size(); ++i)
             changed.push_back({names[i], xmls[i]});
-        CombinedDocument combined(base, row, out, 3, options);
+        std::optional<PicturePlaceholders> placeholders;
+        if (options.pictures)
+            placeholders.emplace(base, row, options);
+        CombinedDocument combined(base, row, out, 3, options, placeholders ? &*placeholders : nullptr);
         // A row with one key more does not fit the marked template: its copy comes from the tree.
         replace_dict wider = row;
         wider.set("vandrel-fuzz-unfitting-key", "");
         CombinedRow copy, from_tree;
         for (std::size_t k = 1; k <= 3; ++k) {
+            LoadedPictures pictures;
+            if (placeholders)
+                pictures.assign(placeholders->keys().size(),
+                                k == 2 ? std::nullopt : std::optional(RowPicture{"picture", {office::ImageFormat::png, 3, 2, 1}}));
+            combined.take_pictures(pictures, k - 1, copy);
+            combined.take_pictures(pictures, k - 1, from_tree);
             combined.prepare(main_xml, changed, row, k, copy);
             combined.prepare(main_xml, changed, wider, k, from_tree);
             if (copy.body != from_tree.body)
@@ -213,6 +259,18 @@ void combined_under(const std::string& path, const replace_dict& row, const Opti
         office::DocxDocument::open(out);
     } catch (const Failure& e) {
         broken(std::string("a combined document does not open: ") + e.what());
+    }
+    // The rows' pictures lead to parts of their own, wherever the template's lead.
+    bool template_resolves = false;
+    try {
+        template_resolves = options.pictures && pictures_resolve(path);
+    } catch (const Failure&) {
+    }
+    try {
+        if (template_resolves && !pictures_resolve(out))
+            broken("a picture of a combined document leads to no part");
+    } catch (const Failure& e) {
+        broken(std::string("a combined document does not read: ") + e.what());
     }
     try {
         const test::Shown shown_own = test::shown(own);

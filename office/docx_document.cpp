@@ -12,7 +12,6 @@
 #include "office/zip_reader.h"
 #include "office/zip_writer.h"
 
-#include <libdeflate.h>
 
 #include <algorithm>
 #include <charconv>
@@ -41,17 +40,6 @@ constexpr std::size_t max_grid_columns = 4096;
 bool stored_as_is(std::string_view name)
 {
     return !name.ends_with(".xml") && !name.ends_with(".rels");
-}
-
-// e becomes the entry of data stored as it is, less the bytes themselves, which the writer
-// copies from where the caller keeps them.
-void store_into(ZipEntry& e, std::string_view name, std::string_view data, std::time_t mtime)
-{
-    e.set_new_deflated(name, mtime);
-    e.method = ZipEntry::stored_method;
-    e.size = data.size();
-    e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
-    e.data.clear();
 }
 
 } // namespace

@@ -30,12 +30,7 @@ std::string PackageAdditions::add_part(const std::string& source_part, std::stri
     }
 
     const std::string name = fresh_part_name(package_, names_, stem, extension);
-    const std::string_view bare = extension.starts_with('.') ? extension.substr(1) : extension;
-    const std::string existing = content_types_->default_of(bare);
-    if (existing.empty())
-        content_types_->add_default(bare, content_type);
-    else if (existing != content_type)
-        content_types_->add_override(name, content_type);
+    add_content_type(*content_types_, name, content_type);
     names_.push_back(name);
     bytes_.push_back(std::move(bytes));
     return relationships->add(relationship_type, name);
@@ -54,6 +49,17 @@ std::vector<PartXml> PackageAdditions::parts()
             out.push_back({relationship_names_[i], texts_.emplace_back(relationships_[i].text())});
     out.push_back({Package::content_types_part, texts_.emplace_back(content_types_->text())});
     return out;
+}
+
+void add_content_type(ContentTypes& types, const std::string& name, std::string_view content_type)
+{
+    const std::size_t dot = name.rfind('.');
+    const std::string_view extension = dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot + 1);
+    const std::string existing = types.default_of(extension);
+    if (existing.empty())
+        types.add_default(extension, content_type);
+    else if (existing != content_type)
+        types.add_override(name, content_type);
 }
 
 std::unique_ptr<const Package> additions_base(const Package& package)

@@ -46,6 +46,10 @@ private:
     std::deque<std::string> texts_;
 };
 
+// Gives a new part called name (with an extension) content_type in types: a Default for its
+// extension, or an Override where that extension is another type already.
+void add_content_type(ContentTypes& types, const std::string& name, std::string_view content_type);
+
 // What additions read of package, read now and held in memory: its content types and
 // relationship parts, and the names of its other parts. Rows that make additions on several
 // threads at once make them for this, not for package: an open zip file must not be read from

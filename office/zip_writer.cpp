@@ -48,6 +48,15 @@ void deflate_into(ZipEntry& e, std::string_view name, std::string_view data, int
     e.data.resize(n);
 }
 
+void store_into(ZipEntry& e, std::string_view name, std::string_view data, std::time_t mtime)
+{
+    e.set_new_deflated(name, mtime);
+    e.method = ZipEntry::stored_method;
+    e.size = data.size();
+    e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
+    e.data.clear();
+}
+
 void ZipLayout::pieces(std::vector<std::string_view>& out) const
 {
     out.clear();

@@ -14,6 +14,9 @@ namespace vandrel::office {
 ZipEntry deflated_entry(std::string_view name, std::string_view data, int level, std::time_t mtime);
 // The same into entry, whose memory is reused.
 void deflate_into(ZipEntry& entry, std::string_view name, std::string_view data, int level, std::time_t mtime);
+// The entry of data stored as it is (a picture, compressed already), into entry, less the bytes
+// themselves: the writer copies them from where the caller keeps them.
+void store_into(ZipEntry& entry, std::string_view name, std::string_view data, std::time_t mtime);
 
 // A package laid out for writing without copying what it shares: the bytes made for it
 // (headers, new entries, the directory) and, in between, the stored bytes of entries that stay

@@ -7,6 +7,7 @@
 #include "office/docx_document.h"
 #include "test_docx_support.h"
 #include "test_rich_template.h"
+#include "tests/support/picture_templates.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -229,6 +230,43 @@ TEST(TemplateHints, WithAllPartsOnlyThePlacesStillNotReachedAreNamed)
         options.all_parts = c.all;
         options.combined = c.combined;
         EXPECT_EQ(vandrel::template_hints(document, header, options), c.hints) << c.join << c.all << c.combined;
+    }
+}
+
+// A picture whose alt text is a key: a hint for the option that replaces it, and for the one that
+// reaches where it stands; none once both are on.
+TEST(TemplateHints, APictureSaysWhichOptionsWouldReplaceIt)
+{
+    const std::string off = "提示：模板中替换文字为“哦照片哦”的图片不会换成各行的图片；"
+                            "可在菜单“选项”中打开“替换图片”（vandrel-batch：--pictures）";
+    const std::string stays = "中替换文字为“哦照片哦”的图片不会换成各行的图片，会保持模板中的样子："
+                              "只有正文段落和正文表格中的图片会被换掉；" + all_parts_advice;
+    const struct {
+        PicturePlace place;
+        bool pictures, all;
+        std::vector<std::string> hints;
+    } cases[] = {
+        {PicturePlace::cell, false, false, {off}},
+        {PicturePlace::cell, true, false, {}},
+        {PicturePlace::floating, true, false, {}},
+        {PicturePlace::header, false, false, {off}},
+        {PicturePlace::header, true, false, {"提示：页眉" + stays}},
+        {PicturePlace::header, true, true, {}},
+        {PicturePlace::text_box, true, false, {"提示：文本框" + stays}},
+        {PicturePlace::text_box, true, true, {}},
+    };
+    vandrel::replace_dict header;
+    for (const char* key : {"哦名称哦", "哦照片哦"})
+        header.set(key, "");
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_zip(dir.file("模板.docx"), picture_template(c.place));
+        const DocxDocument document = DocxDocument::open(dir.file("模板.docx"));
+        vandrel::Options options;
+        options.pictures = c.pictures;
+        options.all_parts = c.all;
+        EXPECT_EQ(vandrel::template_hints(document, header, options), c.hints)
+            << picture_places[static_cast<int>(c.place)] << c.pictures << c.all;
     }
 }
 

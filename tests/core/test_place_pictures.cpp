@@ -4,7 +4,8 @@
 // picture in a cell, a picture floating over the cell, a photo taken sideways, an empty cell, a
 // missing file, a file that is no picture, also skipped past). Each document is checked as a package: the
 // drawing's picture is the row's bytes through a relationship and a content type that resolve,
-// fitted into the placeholder's box, and its ids are unique.
+// fitted into the placeholder's box, and its ids are unique. The combined document likewise
+// shows each row's own picture on that row's pages.
 
 #include "office/image_info.h"
 #include "office/opc_relationships.h"
@@ -63,22 +64,21 @@ struct Shown {
     std::int64_t cx = 0, cy = 0;
 };
 
-Shown shown_in(const std::string& path, const std::string& part)
+// The drawing ids of xml, each of which must be new to ids.
+void expect_new_drawing_ids(const pugi::xml_document& xml, std::set<std::string>& ids, const std::string& where)
 {
-    const office::ZipReader zip(path);
-    pugi::xml_document xml;
-    const std::string text = zip.read(part);
-    EXPECT_TRUE(xml.load_string(text.c_str()));
-    // Every drawing id once.
-    std::set<std::string> ids;
     for (const pugi::xpath_node& pr : xml.select_nodes("//*[local-name()='docPr']"))
-        EXPECT_TRUE(ids.insert(pr.node().attribute("id").value()).second) << path << " " << pr.node().attribute("id").value();
+        EXPECT_TRUE(ids.insert(pr.node().attribute("id").value()).second) << where << " " << pr.node().attribute("id").value();
+}
+
+// What the placeholder drawing whose docPr is pr, in part of the package zip, shows: the
+// picture its relationship leads to, which must be stored as it is under a content type that
+// names its type.
+Shown drawing_shown(const office::ZipReader& zip, const std::string& part, pugi::xml_node pr)
+{
     Shown out;
-    const pugi::xpath_node pr = xml.select_node("//*[local-name()='docPr'][@descr='哦照片哦']");
-    if (!pr)
-        return out;
     out.drawn = true;
-    const pugi::xml_node frame = pr.node().parent();
+    const pugi::xml_node frame = pr.parent();
     out.cx = frame.child("wp:extent").attribute("cx").as_llong();
     out.cy = frame.child("wp:extent").attribute("cy").as_llong();
     const pugi::xml_node ext = frame.select_node(".//*[local-name()='spPr']/*[local-name()='xfrm']/*[local-name()='ext']").node();
@@ -89,7 +89,7 @@ Shown shown_in(const std::string& path, const std::string& part)
     const std::string rels_text = zip.read(office::relationships_part(part));
     rels.load_string(rels_text.c_str());
     const pugi::xml_node rel = rels.select_node(("//*[@Id='" + id + "']").c_str()).node();
-    EXPECT_EQ(std::string(rel.attribute("Type").value()), image_relationship_type);
+    EXPECT_EQ(std::string(rel.attribute("Type").value()), image_relationship_type) << part << " " << id;
     const std::string target = office::resolve_target(part, rel.attribute("Target").value());
     out.bytes = zip.read(target);
     // A picture is compressed already: its part is stored as it is.
@@ -102,6 +102,38 @@ Shown shown_in(const std::string& path, const std::string& part)
                 types.find("PartName=\"/" + target + "\" ContentType=\"" + type + "\"") != std::string::npos)
         << types;
     return out;
+}
+
+Shown shown_in(const std::string& path, const std::string& part)
+{
+    const office::ZipReader zip(path);
+    pugi::xml_document xml;
+    const std::string text = zip.read(part);
+    EXPECT_TRUE(xml.load_string(text.c_str()));
+    // Every drawing id once.
+    std::set<std::string> ids;
+    expect_new_drawing_ids(xml, ids, path);
+    const pugi::xpath_node pr = xml.select_node("//*[local-name()='docPr'][@descr='哦照片哦']");
+    if (!pr)
+        return {};
+    return drawing_shown(zip, part, pr.node());
+}
+
+// Whether source shows in 1 x 1 inch, as it must: its own bytes, where given, and its size
+// fitted inside the box, touching it on two sides.
+void expect_fitted(const Shown& shown, const Source& source)
+{
+    if (!source.bytes.empty()) {
+        EXPECT_EQ(shown.bytes, source.bytes);
+    }
+    const office::ImageInfo info = office::read_image_info(shown.bytes);
+    EXPECT_EQ(info.width, source.width);
+    EXPECT_EQ(info.height, source.height);
+    EXPECT_EQ(info.orientation, 1);
+    const std::int64_t wide = source.width >= source.height ? inch : inch * source.width / source.height;
+    const std::int64_t tall = source.height >= source.width ? inch : inch * source.height / source.width;
+    EXPECT_NEAR(shown.cx, wide, 1);
+    EXPECT_NEAR(shown.cy, tall, 1);
 }
 
 class PlacePictures : public ::testing::TestWithParam<int> {};
@@ -153,20 +185,8 @@ TEST_P(PlacePictures, EachSourceShowsItsPictureFittedIntoThePlaceholder)
         SCOPED_TRACE(source.name);
         const Shown shown = shown_in(dir.file("证书-" + source.name + ".docx"), part);
         EXPECT_EQ(shown.drawn, source.width != 0);
-        if (!shown.drawn)
-            continue;
-        if (!source.bytes.empty()) {
-            EXPECT_EQ(shown.bytes, source.bytes);
-        }
-        const office::ImageInfo info = office::read_image_info(shown.bytes);
-        EXPECT_EQ(info.width, source.width);
-        EXPECT_EQ(info.height, source.height);
-        EXPECT_EQ(info.orientation, 1);
-        // Inside the 1 x 1 inch box, touching it on two sides.
-        const std::int64_t wide = source.width >= source.height ? inch : inch * source.width / source.height;
-        const std::int64_t tall = source.height >= source.width ? inch : inch * source.height / source.width;
-        EXPECT_NEAR(shown.cx, wide, 1);
-        EXPECT_NEAR(shown.cy, tall, 1);
+        if (shown.drawn)
+            expect_fitted(shown, source);
     }
 
     // A missing file and a file that is no picture each stop the batch at their row, named
@@ -207,6 +227,107 @@ std::string template_name(const ::testing::TestParamInfo<int>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, PlacePictures, ::testing::Range(0, 5), template_name);
+
+// What each row's copy in the combined document at path shows for its placeholder: in the main
+// part, the drawings from the row's paragraph "证书：…" up to the next row's; in a header, those
+// of the header its section leads to. On the way, every drawing id of the parts shown is once
+// in them, and every picture resolves as in a row's own document.
+std::vector<std::vector<Shown>> combined_shown(const std::string& path, bool header)
+{
+    const office::ZipReader zip(path);
+    const std::string main = "word/document.xml";
+    pugi::xml_document xml;
+    const std::string text = zip.read(main);
+    EXPECT_TRUE(xml.load_string(text.c_str()));
+    std::set<std::string> ids;
+    expect_new_drawing_ids(xml, ids, main);
+    std::vector<std::vector<Shown>> rows;
+    const char* placeholder = ".//*[local-name()='docPr'][@descr='哦照片哦']";
+    if (!header) {
+        for (const pugi::xml_node n : xml.document_element().child("w:body").children()) {
+            const pugi::xpath_node t = n.select_node("./w:r/w:t");
+            if (t && std::string(t.node().text().get()).starts_with("证书："))
+                rows.emplace_back();
+            for (const pugi::xpath_node& pr : n.select_nodes(placeholder)) {
+                EXPECT_FALSE(rows.empty());
+                if (!rows.empty())
+                    rows.back().push_back(drawing_shown(zip, main, pr.node()));
+            }
+        }
+        return rows;
+    }
+    pugi::xml_document rels;
+    const std::string rels_text = zip.read(office::relationships_part(main));
+    rels.load_string(rels_text.c_str());
+    for (const pugi::xpath_node& reference : xml.select_nodes("//w:sectPr/w:headerReference")) {
+        const std::string id = reference.node().attribute("r:id").value();
+        const pugi::xml_node rel = rels.select_node(("//*[@Id='" + id + "']").c_str()).node();
+        const std::string part = office::resolve_target(main, rel.attribute("Target").value());
+        pugi::xml_document header_xml;
+        const std::string header_text = zip.read(part);
+        EXPECT_TRUE(header_xml.load_string(header_text.c_str()));
+        expect_new_drawing_ids(header_xml, ids, part);
+        std::vector<Shown>& row = rows.emplace_back();
+        for (const pugi::xpath_node& pr : header_xml.select_nodes(placeholder))
+            row.push_back(drawing_shown(zip, part, pr.node()));
+    }
+    return rows;
+}
+
+class CombinedPictures : public ::testing::TestWithParam<int> {};
+
+// Five rows, so that the rows between the first and the last are made the combined document's
+// quicker way: a file of its own, the same file as another row, an empty value.
+TEST_P(CombinedPictures, EachRowsCopyShowsItsOwnPicture)
+{
+    static constexpr PicturePlace places[] = {PicturePlace::body, PicturePlace::cell, PicturePlace::header,
+                                              PicturePlace::floating, PicturePlace::text_box};
+    const PicturePlace place = places[GetParam()];
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "照片");
+    const std::string docx = dir.file("证书.docx");
+    write_package(docx, picture_template(place));
+    const Source own{"甲", "照片/甲.png", 200, 100, png_picture(200, 100)};
+    const Source later{"丁", "照片/丁.gif", 50, 100, gif_picture(50, 100)};
+    const Source last{"戊", "照片/戊.jpg", 64, 48, jpeg_picture(64, 48)};
+    for (const Source& source : {own, later, last})
+        write_file(dir.file(source.cell), source.bytes);
+    const Source same{"乙", own.cell, own.width, own.height, own.bytes};
+    const Source empty{"丙", "", 0, 0, ""};
+    const std::vector<Source> rows = {own, same, empty, later, last};
+    std::vector<std::vector<std::string>> cells = {{"哦名称哦", "哦照片哦"}};
+    for (const Source& source : rows)
+        cells.push_back({source.name, source.cell});
+    write_workbook(dir.file("名单.xlsx"), cells);
+
+    std::vector<std::string> args = {"--pictures", "--combined", "--jobs", "4"};
+    if (place == PicturePlace::header || place == PicturePlace::text_box)
+        args.push_back("--all-parts");
+    args.insert(args.end(), {docx, dir.file("名单.xlsx")});
+    const BatchRun run = vandrel_batch(dir, args);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("合并文档中暂不放"), std::string::npos) << run.out;
+
+    const std::vector<std::vector<Shown>> shown = combined_shown(dir.file("证书-全部.docx"), place == PicturePlace::header);
+    ASSERT_EQ(shown.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        ASSERT_EQ(shown[i].size(), rows[i].width == 0 ? 0u : 1u);
+        if (!shown[i].empty())
+            expect_fitted(shown[i].front(), rows[i]);
+    }
+    // The rows' own documents are as without the combined document.
+    EXPECT_EQ(shown_in(dir.file("证书-乙.docx"), place == PicturePlace::header ? "word/header1.xml" : "word/document.xml").bytes,
+              own.bytes);
+}
+
+std::string combined_place_name(const ::testing::TestParamInfo<int>& info)
+{
+    static const char* const names[] = {"Body", "Cell", "Header", "Floating", "TextBox"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, CombinedPictures, ::testing::Range(0, 5), combined_place_name);
 
 // With the option off, the template's pictures stay as they are, and a hint names the option.
 TEST(PlacePictures, OffLeavesThePlaceholderAndSaysWhichOptionWouldFillIt)
