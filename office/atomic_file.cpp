@@ -81,8 +81,9 @@ unsigned long long start_time(unsigned long long pid)
     const auto name_end = stat.rfind(')');
     if (name_end == std::string::npos)
         return 0;
+    // at stands on the space before field 3; each step moves to the space before the next.
     std::size_t at = name_end + 1;
-    for (int field = 2; field < 22 && at != std::string::npos; ++field)
+    for (int field = 3; field < 22 && at != std::string::npos; ++field)
         at = stat.find(' ', at + 1);
     unsigned long long value = 0;
     if (at != std::string::npos)

@@ -10,6 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#ifdef __linux__
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#endif
 
 namespace vandrel::test {
 namespace {
@@ -98,6 +106,41 @@ TEST(AtomicFile, FailuresNameTheFileAndLeaveNothing)
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"同名.docx"});
     EXPECT_TRUE(fs::is_empty(office::u8path(dir.file("同名.docx"))));
 }
+
+#ifdef __linux__
+// Another run's temporaries stay while it runs, however its memory changes, and go once its
+// process id names another process: the tag's start time is the kernel's, not a figure that moves.
+TEST(AtomicFile, TemporariesOfALiveRunStayAndThoseOfAnEndedOneGo)
+{
+    pid_t child = 0;
+    char sleep_program[] = "/bin/sleep";
+    char seconds[] = "60";
+    char* argv[] = {sleep_program, seconds, nullptr};
+    ASSERT_EQ(posix_spawn(&child, sleep_program, nullptr, nullptr, argv, nullptr), 0);
+    // Field 22 of /proc/<pid>/stat, read here on its own.
+    std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int number = 3; number <= 22; ++number)
+        fields >> field;
+    const std::string tag = std::to_string(child) + "-" + field;
+    const std::string reused = std::to_string(child) + "-" + std::to_string(std::stoull(field) + 1);
+
+    TempDir dir;
+    for (const std::string& name : {".vandrel-tmp-" + tag + "-1", ".vandrel-tmp-" + reused + "-2",
+                                    ".报告.docx.vandrel-tmp-" + tag + "-3", ".报告.docx.vandrel-tmp-" + reused + "-4"})
+        fs::create_directory(office::u8path(dir.file(name)));
+    static constexpr std::string_view kinds[] = {"vandrel-tmp-"};
+    office::remove_dead_temporaries(dir.path(), kinds);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{".vandrel-tmp-" + tag + "-1", ".报告.docx.vandrel-tmp-" + tag + "-3"}));
+
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    office::remove_dead_temporaries(dir.path(), kinds);
+    EXPECT_TRUE(entries(dir.path()).empty());
+}
+#endif
 
 } // namespace
 } // namespace vandrel::test
