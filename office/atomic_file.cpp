@@ -14,11 +14,7 @@
 #include <random>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "office/windows_api.h"
 #else
 #include <unistd.h>
 #endif
