@@ -28,8 +28,10 @@ public:
         unsigned processes = 1;
         // Most documents one process is given at a time.
         std::size_t chunk = 50;
-        // A chunk's time limit: this much, and per_document for each of its documents.
-        std::chrono::milliseconds chunk_limit{std::chrono::seconds(60)};
+        // A chunk's time limit: this much, and per_document for each of its documents. The limit
+        // is for a LibreOffice that hangs; its first start on a fresh profile takes a minute and
+        // more on a busy or slow machine, as long as a conversion of the inputs may.
+        std::chrono::milliseconds chunk_limit{std::chrono::seconds(180)};
         std::chrono::milliseconds per_document{std::chrono::seconds(20)};
     };
 
