@@ -418,6 +418,13 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
         batch.compiled.emplace(*batch.word_template, table.front(), options);
         batch.hints = template_hints(*batch.word_template, table.front(), options);
     }
+    // The hints name the rows that are made.
+    std::vector<bool> chosen_rows;
+    if (chosen.size() != table.size()) {
+        chosen_rows.assign(table.size(), false);
+        for (const std::size_t i : chosen)
+            chosen_rows[i] = true;
+    }
     if (options.pictures && batch.word_template && !table.empty()) {
         batch.placeholders.emplace(*batch.word_template, table.front(), options);
         if (batch.placeholders->empty()) {
@@ -425,16 +432,9 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
         } else {
             batch.pictures = RowPictures(excel_folder, sheet_name, batch.placeholders->keys(), table.size());
             batch.additions_base = office::additions_base(batch.word_template->package());
-            if (std::string hint = rows_without_pictures_hint(batch.pictures, table); !hint.empty())
+            if (std::string hint = rows_without_pictures_hint(batch.pictures, table, chosen_rows); !hint.empty())
                 batch.hints.push_back(std::move(hint));
         }
-    }
-    // The hints name the rows that are made.
-    std::vector<bool> chosen_rows;
-    if (chosen.size() != table.size()) {
-        chosen_rows.assign(table.size(), false);
-        for (const std::size_t i : chosen)
-            chosen_rows[i] = true;
     }
     if (!table.empty() && table.front().find(name_key)) {
         std::vector<std::string_view> values;

@@ -129,7 +129,8 @@ std::optional<RowPicture> RowPictures::load(std::size_t row, std::size_t key, co
     }
 }
 
-std::string rows_without_pictures_hint(const RowPictures& pictures, const std::vector<replace_dict>& table)
+std::string rows_without_pictures_hint(const RowPictures& pictures, const std::vector<replace_dict>& table,
+                                       const std::vector<bool>& chosen)
 {
     // A long list is cut short: the first rows show where to look.
     constexpr std::size_t shown = 10;
@@ -139,6 +140,8 @@ std::string rows_without_pictures_hint(const RowPictures& pictures, const std::v
         std::string rows;
         std::size_t count = 0;
         for (std::size_t i = 0; i < table.size(); ++i) {
+            if (!chosen.empty() && !chosen[i])
+                continue;
             const std::string* value = table[i].find(key);
             if (!pictures.none(i, k, value ? *value : std::string()))
                 continue;

@@ -55,7 +55,8 @@ private:
 
 // The "提示：" line naming, per key of pictures, the sheet rows of table (its data rows) that have
 // no picture for it, whose documents leave its placeholder out; empty when every row has one.
-std::string rows_without_pictures_hint(const RowPictures& pictures, const std::vector<replace_dict>& table);
+std::string rows_without_pictures_hint(const RowPictures& pictures, const std::vector<replace_dict>& table,
+                                       const std::vector<bool>& chosen = {});
 
 // The picture file that value names, resolved as load resolves it: absolute as it is, relative
 // from folder (the workbook's, with a trailing slash or not); backslashes read as slashes.

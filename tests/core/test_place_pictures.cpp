@@ -179,6 +179,14 @@ TEST_P(PlacePictures, EachSourceShowsItsPictureFittedIntoThePlaceholder)
         vandrel_batch(dir, {"--pictures", "--all-parts", "--jobs", "8", docx, workbook(sources, "名单.xlsx")});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("提示：工作表“替换信息”第 8 行没有“哦照片哦”的图片"), std::string::npos) << run.out;
+    if (place == PicturePlace::body) {
+        // With some rows chosen, the hint speaks of those rows only.
+        for (const auto& [rows, hinted] : {std::pair{"2-7", false}, std::pair{"3,8", true}}) {
+            const BatchRun some = vandrel_batch(dir, {"--pictures", "--rows", rows, docx, dir.file("名单.xlsx")});
+            ASSERT_EQ(some.status, 0) << some.out;
+            EXPECT_EQ(some.out.find("没有“哦照片哦”的图片") != std::string::npos, hinted) << rows << some.out;
+        }
+    }
 
     const std::string part = place == PicturePlace::header ? "word/header1.xml" : "word/document.xml";
     for (const Source& source : sources) {
