@@ -80,7 +80,7 @@ void print_help()
           "  --verbose             write the diagnostic lines to standard error\n"
           "  --jobs N              make N documents at once (default: one per core); the\n"
           "                        documents and the output still come in row order\n"
-          "  --rows SPEC           make only these sheet rows, as Excel numbers them\n"
+          "  --rows ROWS           make only these sheet rows, as Excel numbers them\n"
           "                        (2-50,75,80-90; 100- runs to the end); each document is\n"
           "                        named as a run of the whole sheet names it\n");
     // The options beyond the default rules, off unless given (the window's menu "选项").

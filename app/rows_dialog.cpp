@@ -55,11 +55,11 @@ std::optional<RowSelection> ask_rows(QtUi& ui)
 {
     QString label = prompt;
     for (;;) {
-        const std::string spec = ui.on_ui([&](GUI& gui) { return RowsDialog::getText(gui.root, label).toStdString(); });
-        if (spec.find_first_not_of(" \t") == std::string::npos)
+        const std::string list = ui.on_ui([&](GUI& gui) { return RowsDialog::getText(gui.root, label).toStdString(); });
+        if (list.find_first_not_of(" \t") == std::string::npos)
             return std::nullopt;
         try {
-            return RowSelection::parse(spec);
+            return RowSelection::parse(list);
         } catch (const RowSelectionError& e) {
             show_info(ui, std::string("要生成的行有误：") + e.what());
             // The dialog opens over the pane, so it says itself why it came back.

@@ -28,7 +28,7 @@ public:
     static QStringList askedLabels();
 };
 
-// Asks until a spec that reads or an empty answer (nothing); a spec that does not read is
+// Asks until a list that reads or an empty answer (nothing); a list that does not read is
 // logged and asked again under a label that says why.
 std::optional<RowSelection> ask_rows(QtUi& ui);
 

@@ -37,24 +37,24 @@ std::optional<std::size_t> row_number(std::string_view text)
     return n;
 }
 
-// The pieces of spec between its separators.
-std::vector<std::string_view> pieces(std::string_view spec)
+// The pieces of list between its separators.
+std::vector<std::string_view> pieces(std::string_view list)
 {
     std::vector<std::string_view> out;
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= spec.size();) {
+    for (std::size_t i = 0; i <= list.size();) {
         std::size_t width = 0;
-        if (i == spec.size() || spec[i] == ',')
+        if (i == list.size() || list[i] == ',')
             width = 1;
         else
             for (const std::string_view wide : {"，", "、"})
-                if (spec.substr(i).starts_with(wide))
+                if (list.substr(i).starts_with(wide))
                     width = wide.size();
         if (width == 0) {
             ++i;
             continue;
         }
-        out.push_back(spec.substr(start, i - start));
+        out.push_back(list.substr(start, i - start));
         i += width;
         start = i;
     }
@@ -63,13 +63,13 @@ std::vector<std::string_view> pieces(std::string_view spec)
 
 } // namespace
 
-RowSelection RowSelection::parse(std::string_view spec)
+RowSelection RowSelection::parse(std::string_view list)
 {
-    if (trimmed(spec).empty())
+    if (trimmed(list).empty())
         throw RowSelectionError("没有给出要生成的行（" + std::string(example) + "）");
     RowSelection selection;
-    selection.text_ = std::string(spec);
-    for (const std::string_view raw : pieces(spec)) {
+    selection.text_ = std::string(list);
+    for (const std::string_view raw : pieces(list)) {
         const std::string_view piece = trimmed(raw);
         const std::size_t dash = piece.find('-');
         const std::optional<std::size_t> first = row_number(piece.substr(0, dash));

@@ -23,11 +23,11 @@ public:
     // Every row.
     RowSelection() = default;
 
-    // Reads spec: sheet rows and ranges "first-last" (or "first-", to the end of the sheet)
+    // Reads list: sheet rows and ranges "first-last" (or "first-", to the end of the sheet)
     // separated by "," (also "，" and "、"); rows given twice are made once, in sheet order.
-    // Throws RowSelectionError for an empty or malformed spec, row 1 (the keys) and a range
+    // Throws RowSelectionError for an empty or malformed list, row 1 (the keys) and a range
     // written backwards.
-    static RowSelection parse(std::string_view spec);
+    static RowSelection parse(std::string_view list);
 
     // Whether every row is chosen.
     bool all() const { return ranges_.empty(); }
@@ -36,7 +36,7 @@ public:
     // order. Throws RowSelectionError when a chosen row is past the sheet's end.
     std::vector<std::size_t> data_rows(std::size_t data_rows) const;
 
-    // The spec as the user wrote it; empty for every row.
+    // The list as the user wrote it; empty for every row.
     const std::string& text() const { return text_; }
 
     friend bool operator==(const RowSelection& a, const RowSelection& b) { return a.ranges_ == b.ranges_; }

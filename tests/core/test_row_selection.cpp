@@ -1,4 +1,4 @@
-// "只生成部分行": the spec as the user writes it, and what it chooses of a sheet.
+// "只生成部分行": the list as the user writes it, and what it chooses of a sheet.
 
 #include "batch/row_selection.h"
 
@@ -14,7 +14,7 @@ using vandrel::RowSelectionError;
 TEST(RowSelection, ChoosesSheetRowsInOrderOnce)
 {
     const struct {
-        const char* spec;
+        const char* list;
         std::size_t data_rows;
         std::vector<std::size_t> chosen;
     } cases[] = {
@@ -34,10 +34,10 @@ TEST(RowSelection, ChoosesSheetRowsInOrderOnce)
         {"6", 5, {4}},
     };
     for (const auto& c : cases) {
-        const RowSelection selection = RowSelection::parse(c.spec);
-        EXPECT_FALSE(selection.all()) << c.spec;
-        EXPECT_EQ(selection.data_rows(c.data_rows), c.chosen) << c.spec;
-        EXPECT_EQ(selection.text(), c.spec);
+        const RowSelection selection = RowSelection::parse(c.list);
+        EXPECT_FALSE(selection.all()) << c.list;
+        EXPECT_EQ(selection.data_rows(c.data_rows), c.chosen) << c.list;
+        EXPECT_EQ(selection.text(), c.list);
     }
     EXPECT_EQ(RowSelection().data_rows(3), (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_TRUE(RowSelection().all());
@@ -46,7 +46,7 @@ TEST(RowSelection, ChoosesSheetRowsInOrderOnce)
 TEST(RowSelection, SaysWhatIsWrongWithASpec)
 {
     const struct {
-        const char* spec;
+        const char* list;
         const char* message;
     } cases[] = {
         {"", "没有给出要生成的行（例如 2-50,75,80-90）"},
@@ -66,10 +66,10 @@ TEST(RowSelection, SaysWhatIsWrongWithASpec)
     };
     for (const auto& c : cases) {
         try {
-            RowSelection::parse(c.spec);
-            ADD_FAILURE() << "accepted: " << c.spec;
+            RowSelection::parse(c.list);
+            ADD_FAILURE() << "accepted: " << c.list;
         } catch (const RowSelectionError& e) {
-            EXPECT_STREQ(e.what(), c.message) << c.spec;
+            EXPECT_STREQ(e.what(), c.message) << c.list;
         }
     }
 }
@@ -77,7 +77,7 @@ TEST(RowSelection, SaysWhatIsWrongWithASpec)
 TEST(RowSelection, ARowPastTheSheetsEndIsNamed)
 {
     const struct {
-        const char* spec;
+        const char* list;
         std::size_t data_rows;
         const char* message;
     } cases[] = {
@@ -87,12 +87,12 @@ TEST(RowSelection, ARowPastTheSheetsEndIsNamed)
         {"2", 0, "工作表“替换信息”只到第 1 行，没有第 2 行（要生成的行：2）"},
     };
     for (const auto& c : cases) {
-        const RowSelection selection = RowSelection::parse(c.spec);
+        const RowSelection selection = RowSelection::parse(c.list);
         try {
             selection.data_rows(c.data_rows);
-            ADD_FAILURE() << "accepted: " << c.spec;
+            ADD_FAILURE() << "accepted: " << c.list;
         } catch (const RowSelectionError& e) {
-            EXPECT_STREQ(e.what(), c.message) << c.spec;
+            EXPECT_STREQ(e.what(), c.message) << c.list;
         }
     }
 }

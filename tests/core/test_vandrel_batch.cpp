@@ -492,17 +492,17 @@ TEST(VandrelBatch, RowsAddUpToTheWholeRunFileForFile)
     // The hint on repeated names speaks of the rows made: of each value, the chosen rows that were
     // numbered (none in 2-3, where each value is at its first row).
     const std::string repeated = "#提示：“哦名称哦”列中有相同的值，为了不互相覆盖，后面的行在文件名后加上了编号：";
-    const std::pair<const char*, std::string> specs[] = {
+    const std::pair<const char*, std::string> lists[] = {
         {"2-3", ""},
         {"8-,4-6", repeated + "“张三”（第 5 行）→ 工资条-张三(3).docx；“李四”（第 8 行）→ 工资条-李四(2).docx\n"},
         {"7", repeated + "“张三”（第 7 行）→ 工资条-张三(4).docx\n"}};
-    for (const auto& [spec, hint] : specs) {
-        const Result r = vandrel_batch(pieces, {"--rows", spec, pieces.file("工资条.docx"), pieces.file("数据.xlsx")});
-        EXPECT_EQ(r.status, 0) << spec << r.err;
+    for (const auto& [list, hint] : lists) {
+        const Result r = vandrel_batch(pieces, {"--rows", list, pieces.file("工资条.docx"), pieces.file("数据.xlsx")});
+        EXPECT_EQ(r.status, 0) << list << r.err;
         if (hint.empty())
-            EXPECT_EQ(r.out.find(repeated), std::string::npos) << spec << r.out;
+            EXPECT_EQ(r.out.find(repeated), std::string::npos) << list << r.out;
         else
-            EXPECT_NE(r.out.find(hint), std::string::npos) << spec << r.out;
+            EXPECT_NE(r.out.find(hint), std::string::npos) << list << r.out;
     }
     EXPECT_EQ(documents(pieces), expected);
 
