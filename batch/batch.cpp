@@ -178,6 +178,15 @@ struct Batch {
     std::unique_ptr<const office::Package> additions_base;
 };
 
+// The parts besides the main one, as the package and the combined document take them.
+std::vector<office::PartXml> other_parts(const RenderedParts& parts)
+{
+    std::vector<office::PartXml> list;
+    for (const auto& [name, xml] : parts.others)
+        list.push_back({name, xml});
+    return list;
+}
+
 // The checks of a row, in the order the pane reports them, and its output path.
 void check_row(Job& job, const Batch& batch)
 {
@@ -221,36 +230,18 @@ void make_row(Job& job, const Batch& batch) noexcept
             office::DocxDocument document = word_template.clone();
             check_and_change(job.log, document, *job.row, batch.options);
             rendered.main = document.document_xml();
-            rendered.other_count = 0;
-            for (const std::string& name : document.changed_parts()) {
-                if (rendered.others.size() <= rendered.other_count)
-                    rendered.others.emplace_back();
-                rendered.others[rendered.other_count++] = {name, document.part_xml(name)};
-            }
+            for (const std::string& name : document.changed_parts())
+                rendered.others.emplace_back(name, document.part_xml(name));
         }
-        std::vector<office::PartXml> others;
-        const auto list_others = [&](const RenderedParts& parts) {
-            others.clear();
-            for (std::size_t i = 0; i < parts.other_count; ++i)
-                others.push_back({parts.others[i].first, parts.others[i].second});
-        };
-        // The parts the row keeps for the combined document's last copy, as the combined
-        // document takes them.
-        const auto keep_rendered = [&](const RenderedParts& parts) {
-            if (!batch.keeps_rendered)
-                return;
-            job.rendered.main = parts.main;
-            job.rendered.others.assign(parts.others.begin(), parts.others.begin() + static_cast<long>(parts.other_count));
-            job.rendered.other_count = parts.other_count;
-        };
-        list_others(rendered);
+        std::vector<office::PartXml> others = other_parts(rendered);
         LoadedPictures pictures;
         if (batch.placeholders)
             pictures = load_row_pictures(*batch.placeholders, batch.pictures, job.k - 1, *job.row, sheet_row(job.k));
         if (batch.combined) {
-            // Kept before the row's own pictures are placed: the combined document places them
-            // itself.
-            keep_rendered(rendered);
+            // The parts the row keeps for the combined document's last copy, before the row's own
+            // pictures are placed: the combined document places them itself.
+            if (batch.keeps_rendered)
+                job.rendered = rendered;
             batch.combined->take_pictures(pictures, job.k - 1, job.combined_row);
             batch.combined->prepare(rendered.main, others, *job.row, job.position + 1, job.combined_row);
         }
@@ -264,7 +255,7 @@ void make_row(Job& job, const Batch& batch) noexcept
                                                               office::image_content_type(info.format),
                                                               office::image_relationship, std::move(bytes));
                                });
-            list_others(rendered);
+            others = other_parts(rendered);
         }
         try {
             if (additions)
@@ -503,10 +494,8 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
             if (!held)
                 return;
             if (last && held->position + 1 != chosen.size()) {
-                std::vector<office::PartXml> others;
-                for (std::size_t i = 0; i < held->rendered.other_count; ++i)
-                    others.push_back({held->rendered.others[i].first, held->rendered.others[i].second});
-                batch.combined->prepare(held->rendered.main, others, *held->row, chosen.size(), held->combined_row);
+                batch.combined->prepare(held->rendered.main, other_parts(held->rendered), *held->row, chosen.size(),
+                                        held->combined_row);
             }
             batch.combined->append(held->combined_row);
         };

@@ -355,17 +355,12 @@ void CompiledTemplate::render(Log& log, const replace_dict& row, RenderedParts& 
                                     slot.changed ? nullptr : &plan.forms[visit.slot].holds);
     }
 
-    out.other_count = 0;
+    out.others.clear();
     for (std::size_t p = 0; p < plan.parts.size(); ++p) {
         const Plan::Part& part = plan.parts[p];
         std::string* xml = &out.main;
-        if (p != 0) {
-            if (out.others.size() <= out.other_count)
-                out.others.emplace_back();
-            auto& [name, text] = out.others[out.other_count++];
-            name = part.name;
-            xml = &text;
-        }
+        if (p != 0)
+            xml = &out.others.emplace_back(part.name, std::string()).second;
         xml->clear();
         *xml += part.pieces[0];
         for (std::size_t i = 0; i < part.cuts.size(); ++i) {

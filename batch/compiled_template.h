@@ -18,8 +18,6 @@ struct RenderedParts {
     std::string main;
     // (part name, XML), in the package's order.
     std::vector<std::pair<std::string, std::string>> others;
-    // How many entries of others this row wrote.
-    std::size_t other_count = 0;
 };
 
 // check_and_change made ready once for one template, one row's keys and the options, for a

@@ -13,15 +13,10 @@ std::string& rendered_xml(const office::DocxDocument& word_template, const std::
 {
     if (part == word_template.main_part())
         return rendered.main;
-    std::size_t at = 0;
-    while (at < rendered.other_count && rendered.others[at].first != part)
-        ++at;
-    if (at == rendered.other_count) {
-        if (rendered.others.size() <= rendered.other_count)
-            rendered.others.emplace_back();
-        rendered.others[rendered.other_count++] = {part, word_template.part_xml(part)};
-    }
-    return rendered.others[at].second;
+    for (auto& [name, xml] : rendered.others)
+        if (name == part)
+            return xml;
+    return rendered.others.emplace_back(part, word_template.part_xml(part)).second;
 }
 
 } // namespace

@@ -310,7 +310,7 @@ void document_under(const std::string& path, const replace_dict& row, const Opti
         if (fits && rendered.main != saved_xml)
             broken("a row rendered from the plan differs from check_and_change");
         const std::vector<std::string> changed = doc.changed_parts();
-        if (fits && rendered.other_count != changed.size())
+        if (fits && rendered.others.size() != changed.size())
             broken("a row rendered from the plan changes other parts than check_and_change");
         for (std::size_t i = 0; i < changed.size(); ++i) {
             saved_parts.push_back(doc.part_xml(changed[i]));

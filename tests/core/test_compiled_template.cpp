@@ -96,8 +96,7 @@ TEST(CompiledTemplate, GivesWhatCheckAndChangeGivesOnAFreshCopy)
                 if (path == split && row.find("哦名称哦") && *row.find("哦名称哦") == "李四") {
                     EXPECT_EQ(rendered.main.find("尊敬的李四") != std::string::npos, options.join_split_keys) << what;
                 }
-                std::vector<std::pair<std::string, std::string>> others(
-                    rendered.others.begin(), rendered.others.begin() + static_cast<long>(rendered.other_count));
+                const std::vector<std::pair<std::string, std::string>>& others = rendered.others;
                 std::vector<std::pair<std::string, std::string>> changed;
                 for (const std::string& name : copy.changed_parts())
                     changed.emplace_back(name, copy.part_xml(name));
