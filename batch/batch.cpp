@@ -125,8 +125,10 @@ struct Job {
     // worker threads, but the pane shows them strictly one after another.
     HeldLog log;
     std::string new_word;
-    // The finished package, written when the row's turn comes.
+    // The finished package, and the document written from it, put in place when the row's turn
+    // comes.
     office::ZipLayout package;
+    office::StagedFile document;
     std::exception_ptr error;
     // Whether the batch's hints are in log (the first row, once its checks passed).
     bool hinted = false;
@@ -144,6 +146,7 @@ struct Job {
         row = &next;
         log.clear();
         new_word.clear();
+        document = {};
         error = nullptr;
         hinted = false;
     }
@@ -271,6 +274,12 @@ void make_row(Job& job, const Batch& batch) noexcept
         } catch (const Failure& e) {
             throw Failure("无法保存文件：" + job.new_word + "（" + e.what() + "）");
         }
+        // Written here, on the row's own thread; only the rename into place waits for its turn.
+        // The template's unchanged parts go to the file straight from where the template keeps
+        // them, not copied into each package.
+        std::vector<std::string_view> pieces;
+        job.package.pieces(pieces);
+        job.document = office::StagedFile(office::u8path(job.new_word), pieces);
     } catch (...) {
         job.error = std::current_exception();
     }
@@ -282,16 +291,12 @@ void commit_row(Log& log, Job& job, std::size_t num, std::size_t made, CombinedD
     job.log.replay(log);
     if (job.error)
         std::rethrow_exception(job.error);
-    // Only this thread touches the folder: writers on several threads would wait on the file
-    // system's locks for one another. The template's unchanged parts go to the file straight
-    // from where the template keeps them, not copied into each package.
-    std::vector<std::string_view> pieces;
-    job.package.pieces(pieces);
-    // The combined document first: where it fails, the row's own document is not written either.
+    // The combined document first: where it fails, the row's own document is not put in place
+    // either.
     if (combined)
         combined->append(job.combined_row);
     try {
-        office::write_file_atomically(office::u8path(job.new_word), pieces);
+        job.document.commit();
     } catch (...) {
         job.error = std::current_exception();
         throw;

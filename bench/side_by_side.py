@@ -10,7 +10,8 @@ document.xml, write, rename), each in its own copy of the fixture folder; checks
 tool's outputs with the peers' verify.py and that vandrel's pane text is the same on one core
 and on two; prints one table and the target ratios, all from this one run: one core at least
 25x python-docx and 15x docxtemplater and within 1.5x of the own floor, two cores at least 1.4x
-one core. Then the scale checks: template size, keys x rows, memory against rows, and a
+one core; beside that last one, what the machine's second core gives two separate one-core
+batches at once (a reference, not a target). Then the scale checks: template size, keys x rows, memory against rows, and a
 100,000-row workbook read.
 
 The peers' scripts run under the Python that runs this script (make bench uses Debian's, which
@@ -27,6 +28,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 PY = sys.executable
@@ -107,6 +109,7 @@ def side_by_side(args, work, node_dir):
     results = {}  # (tool, rows) -> (seconds, rss, cpu)
     rounds_seen = {}  # (tool, rows) -> the seconds of every run, in order
     problems = []
+    machine = {}  # rows -> (one alone, two at once) of each round
     toolset = tools(args.bin, args.peers, node_dir)
     for rows in args.rows:
         fixture = os.path.join(work, f"fixture-{rows}")
@@ -159,14 +162,38 @@ def side_by_side(args, work, node_dir):
                     finish(tool, folder)
                 else:
                     shutil.rmtree(folder)
+        # What the machine's second core gives at all: two one-core batches at once, each in its
+        # own folder, against one alone. Shown beside the two-core ratio, not a target of its own.
+        if ("vandrel-batch, 2 cores", rows) in results:
+            pair = []
+            for _ in range(args.rounds):
+                folder = os.path.join(work, f"pair-alone-{rows}")
+                t, w = fresh(folder, fixture)
+                os.sync()
+                alone, _, _ = run_timed(toolset[0].command(t, w), folder)
+                shutil.rmtree(folder)
+                both = []
+                for side in ("a", "b"):
+                    folder = os.path.join(work, f"pair-{side}-{rows}")
+                    t, w = fresh(folder, fixture)
+                    both.append((folder, toolset[0].command(t, w)))
+                os.sync()
+                begin = time.perf_counter()
+                running = [subprocess.Popen(cmd, cwd=folder, stdout=subprocess.DEVNULL) for folder, cmd in both]
+                if any(p.wait() != 0 for p in running):
+                    sys.exit(f"side_by_side: two batches at once failed ({rows} rows)")
+                pair.append((alone, time.perf_counter() - begin))
+                for folder, _ in both:
+                    shutil.rmtree(folder)
+            machine[rows] = pair
         if len(set(panes.values())) > 1:
             problems.append(f"{rows} rows: vandrel's pane text differs between one core and two")
         elif panes:
             print(f"  pane text on one core and on two: identical ({len(next(iter(panes.values())).splitlines())} lines)")
-    return toolset, results, rounds_seen, problems
+    return toolset, results, rounds_seen, problems, machine
 
 
-def print_table(toolset, results, rounds_seen, rows_list):
+def print_table(toolset, results, rounds_seen, rows_list, machine):
     print()
     print(f"{'tool':32}{'rows':>7}{'ms/doc':>10}{'docs/s':>10}{'cpu ms/doc':>12}{'peak RSS':>11}")
     for rows in rows_list:
@@ -198,6 +225,12 @@ def print_table(toolset, results, rounds_seen, rows_list):
             ratios = sorted(a / b for a, b in zip(ones, twos))
             print(f"{rows:6} rows  {'2 cores vs 1 core, each round':34} {ratios[len(ratios) // 2]:7.2f}x  "
                   f"(median of {len(ratios)} rounds; lowest {ratios[0]:.2f}x, highest {ratios[-1]:.2f}x)")
+        if rows in machine:
+            pair = machine[rows]
+            ratios = sorted(2 * a / b for a, b in pair)
+            best = 2 * min(a for a, _ in pair) / min(b for _, b in pair)
+            print(f"{rows:6} rows  {'machine: 2 batches at once vs 1':34} {best:7.2f}x  "
+                  f"(throughput, best of each; median of rounds {ratios[len(ratios) // 2]:.2f}x)")
     missed = verdicts.count(False)
     print(f"targets: {'all met' if not missed else f'{missed} of {len(verdicts)} missed'}")
     return not missed
@@ -380,8 +413,8 @@ def main():
             subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=node_dir, check=True,
                            stdout=subprocess.DEVNULL)
             print(f"cores: {os.cpu_count()}   work folder: {work}", flush=True)
-            toolset, results, rounds_seen, problems = side_by_side(args, work, node_dir)
-            ok = print_table(toolset, results, rounds_seen, args.rows)
+            toolset, results, rounds_seen, problems, machine = side_by_side(args, work, node_dir)
+            ok = print_table(toolset, results, rounds_seen, args.rows, machine)
             for p in problems:
                 print("PROBLEM", p)
             ok = ok and not problems

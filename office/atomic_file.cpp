@@ -231,6 +231,47 @@ void AtomicFile::commit()
     committed_ = true;
 }
 
+namespace {
+
+[[noreturn]] void save_failed(const std::filesystem::path& target, const std::error_code& code)
+{
+    throw Failure("无法保存文件：" + path_text(target) + "（" + io_error_text(code) + "）");
+}
+
+} // namespace
+
+StagedFile::StagedFile() = default;
+StagedFile::StagedFile(StagedFile&&) noexcept = default;
+StagedFile& StagedFile::operator=(StagedFile&&) noexcept = default;
+StagedFile::~StagedFile() = default;
+
+StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std::string_view> pieces)
+    : file_(std::make_unique<AtomicFile>(target))
+{
+    errno = 0;
+    std::ofstream out(file_->temp_path(), std::ios::binary | std::ios::trunc);
+    if (!out)
+        save_failed(target, last_error(std::errc::permission_denied));
+    errno = 0;
+    for (const std::string_view piece : pieces)
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    out.flush();
+    if (!out)
+        save_failed(target, last_error(std::errc::io_error));
+    out.close();
+    if (!out)
+        save_failed(target, last_error(std::errc::io_error));
+}
+
+void StagedFile::commit()
+{
+    try {
+        file_->commit();
+    } catch (const std::filesystem::filesystem_error& e) {
+        save_failed(file_->target(), e.code());
+    }
+}
+
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes)
 {
     write_file_atomically(target, std::span<const std::string_view>(&bytes, 1));
@@ -238,30 +279,7 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
 
 void write_file_atomically(const std::filesystem::path& target, std::span<const std::string_view> pieces)
 {
-    AtomicFile file(target);
-    const auto fail = [&](const std::error_code& code) {
-        throw Failure("无法保存文件：" + path_text(target) + "（" + io_error_text(code) + "）");
-    };
-    {
-        errno = 0;
-        std::ofstream out(file.temp_path(), std::ios::binary | std::ios::trunc);
-        if (!out)
-            fail(last_error(std::errc::permission_denied));
-        errno = 0;
-        for (const std::string_view piece : pieces)
-            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        out.flush();
-        if (!out)
-            fail(last_error(std::errc::io_error));
-        out.close();
-        if (!out)
-            fail(last_error(std::errc::io_error));
-    }
-    try {
-        file.commit();
-    } catch (const std::filesystem::filesystem_error& e) {
-        fail(e.code());
-    }
+    StagedFile(target, pieces).commit();
 }
 
 TemporaryFolder::TemporaryFolder(const std::filesystem::path& folder)

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@ public:
 
     // The temporary file's name, in the target's folder.
     const std::filesystem::path& temp_path() const { return temp_; }
+    const std::filesystem::path& target() const { return target_; }
     // Puts the temporary file in the target's place; throws std::filesystem::filesystem_error.
     void commit();
 
@@ -39,6 +41,24 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
     bool committed_ = false;
+};
+
+// The same in two steps: the file is written whole to its temporary when made and put in its
+// target's place by commit(), later and perhaps on another thread, so that files written ahead
+// appear one after another in the order they are committed. Dropped without commit, the
+// temporary is removed. Both steps throw Failure as write_file_atomically does.
+class StagedFile {
+public:
+    StagedFile();
+    StagedFile(const std::filesystem::path& target, std::span<const std::string_view> pieces);
+    StagedFile(StagedFile&&) noexcept;
+    StagedFile& operator=(StagedFile&&) noexcept;
+    ~StagedFile();
+
+    void commit();
+
+private:
+    std::unique_ptr<AtomicFile> file_;
 };
 
 // While it lives, the temporary files of files written into folder go to a hidden folder of its

@@ -113,8 +113,9 @@ TEST(Crash, KilledAtRandomMomentsLeavesOnlyWholeDocuments)
             const std::string path = office::path_text(entry.path());
             if (name.find(".vandrel-tmp-") != std::string::npos) {
                 EXPECT_TRUE(std::regex_match(name, temp_name)) << name;
-                // At most one temporary file in it: only one thread writes the documents.
-                EXPECT_LE(std::distance(fs::directory_iterator(entry.path()), fs::directory_iterator()), 1) << name;
+                // At most one temporary file per row made ahead of its turn: two rounds of at most
+                // eight workers, and two more.
+                EXPECT_LE(std::distance(fs::directory_iterator(entry.path()), fs::directory_iterator()), 18) << name;
                 ++temporaries_seen;
                 continue;
             }

@@ -54,7 +54,7 @@ struct Source {
     std::string name;
     std::string cell;
     std::uint32_t width = 0, height = 0;
-    std::string bytes;
+    std::string bytes = {};
 };
 
 // What one document holds for its placeholder: the drawing's picture and size, or nothing.

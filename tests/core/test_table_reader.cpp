@@ -380,8 +380,9 @@ TEST(GetExcelData, ExcelDateFormatsFollowEachCellsCode)
     EXPECT_NO_THROW(getExcelData(path, "替换信息", "不是格式名", options));
     options.excel_number_formats = true;
     for (const replace_dict& row : getExcelData(path, "替换信息", "", options))
-        if (*row.find("格式") == "[DBNum2][$-804]General")
+        if (*row.find("格式") == "[DBNum2][$-804]General") {
             EXPECT_TRUE(row.find("哦值哦")->starts_with("壹")) << *row.find("哦值哦");
+        }
 }
 
 // A date Excel shows as #### stops the read under Excel's formats too, naming the cell.
