@@ -108,7 +108,8 @@ std::string file_name_problem(const OutputNaming& naming, std::string_view name_
     }
     const std::string name = naming.stem + "-" + std::string(name_value) + ".docx";
     // Names are limited to 255 units of the system's own encoding (bytes here, UTF-16 on Windows).
-    if (office::u8path(name).native().size() > 255)
+    // The name alone is counted: u8path would make a long one into the folder's whole "\\?\" path.
+    if (std::filesystem::path(std::u8string(name.begin(), name.end())).native().size() > 255)
         return backslash_separates ? "生成的文件名过长（超过 Windows 文件名的 255 个字符），请缩短这一列的值"
                                    : "生成的文件名过长（超过 255 个字节），请缩短这一列的值";
     return {};

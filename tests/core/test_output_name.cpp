@@ -64,22 +64,30 @@ TEST(OutputName, NamesTheFileSystemTakes)
     const vandrel::OutputNaming naming = vandrel::output_naming("C:/报告/t.docx");
     for (const std::string_view value : {"CON", "nul", "COM1", "lpt9", "aux"})
         EXPECT_EQ(vandrel::file_name_problem(naming, value), "") << value;
-    // 255 UTF-16 units on Windows, 255 bytes elsewhere: "长" is one unit and three bytes.
-    const std::string chinese = [] {
+    // 255 UTF-16 units on Windows, 255 bytes elsewhere: "长" is one unit and three bytes. "t-" and
+    // ".docx" add 7; the limit is the name's own, wherever the folder lies.
+    const auto repeated = [](std::string_view piece, int times) {
         std::string s;
-        for (int i = 0; i < 100; ++i)
-            s += "长";
+        for (int i = 0; i < times; ++i)
+            s += piece;
         return s;
-    }();
-    const std::string problem = vandrel::file_name_problem(naming, chinese);
-    if (folds_case)
-        EXPECT_EQ(problem, "");
-    else
-        EXPECT_EQ(problem, "生成的文件名过长（超过 255 个字节），请缩短这一列的值");
-    const std::string too_long(249, 'a');
-    EXPECT_EQ(vandrel::file_name_problem(naming, too_long),
-              folds_case ? "生成的文件名过长（超过 Windows 文件名的 255 个字符），请缩短这一列的值"
-                         : "生成的文件名过长（超过 255 个字节），请缩短这一列的值");
+    };
+    const std::string windows_refusal = "生成的文件名过长（超过 Windows 文件名的 255 个字符），请缩短这一列的值";
+    const std::string bytes_refusal = "生成的文件名过长（超过 255 个字节），请缩短这一列的值";
+    const struct {
+        std::string value;
+        std::string on_windows;
+        std::string elsewhere;
+    } lengths[] = {
+        {repeated("a", 248), "", ""},
+        {repeated("a", 249), windows_refusal, bytes_refusal},
+        {repeated("长", 100), "", bytes_refusal},
+        {repeated("长", 248), "", bytes_refusal},
+        {repeated("长", 249), windows_refusal, bytes_refusal},
+    };
+    for (const auto& c : lengths)
+        EXPECT_EQ(vandrel::file_name_problem(naming, c.value), folds_case ? c.on_windows : c.elsewhere)
+            << c.value.size() << " bytes";
 }
 
 TEST(OutputName, FoldingKeepsWhatHasNoCase)

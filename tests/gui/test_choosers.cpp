@@ -37,6 +37,12 @@ QString logged(App& app)
 const QString word_prompt = QStringLiteral("请选择 Word 文件路径");
 const QString excel_prompt = QStringLiteral("请选择 Excel 文件路径");
 
+#ifdef _WIN32
+const QString drive_root = QStringLiteral("C:/");
+#else
+const QString drive_root = QStringLiteral("C:");
+#endif
+
 const QString first_title = QStringLiteral("选择文件");
 const QString wrong_word_title = QStringLiteral("不是WORD文件,请重新选择");
 const QString wrong_excel_title = QStringLiteral("不是Excel文件,请重新选择");
@@ -150,8 +156,9 @@ private slots:
         QTest::newRow("workbook, no template yet") << false << QString() << QString();
         QTest::newRow("workbook beside the template")
             << false << QStringLiteral("/home/张三/工资/工资条.docx") << QStringLiteral("/home/张三/工资");
-        QTest::newRow("workbook beside a template at a drive's root") << false << QStringLiteral("C:/工资表.docx")
-                                                                      << QStringLiteral("C:");
+        // On Windows "C:" alone is the drive's working folder, not its root.
+        QTest::newRow("workbook beside a template at a drive's root")
+            << false << QStringLiteral("C:/工资表.docx") << drive_root;
     }
 
     void dialogOpensInTheOtherFilesFolder()
