@@ -75,7 +75,9 @@ public:
             made_[front_ % slots_.size()] = 0;
             ++front_;
         }
-        work_ready_.notify_all();
+        // One slot came free, for one row: waking every idle thread for it would send all but one
+        // back to sleep, at the price of a switch each.
+        work_ready_.notify_one();
     }
 
 private:
@@ -101,7 +103,8 @@ private:
             if (stop_ || next_made_ == count_)
                 return;
             make_one(lock);
-            row_made_.notify_all();
+            // Only the caller waits for rows.
+            row_made_.notify_one();
         }
     }
 
