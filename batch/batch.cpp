@@ -343,6 +343,69 @@ unsigned default_workers()
     return std::clamp(cores, 1u, 8u);
 }
 
+// What every row reads besides the template: the plan of its rendering, its pictures, the
+// names of the documents, and the hints, in the order the pane shows them. chosen: the table's
+// rows the batch makes.
+void set_up_rows(Batch& batch, const replace_dict_list& table, const std::vector<NumberShownOtherwise>& numbers,
+                 const std::vector<std::size_t>& chosen, const std::string& word_folder,
+                 const std::string& excel_folder, const Options& options)
+{
+    if (batch.word_template && !table.empty()) {
+        batch.compiled.emplace(*batch.word_template, table.front(), options);
+        batch.hints = template_hints(*batch.word_template, table.front(), options);
+    }
+    // The hints name the rows that are made.
+    std::vector<bool> chosen_rows;
+    if (chosen.size() != table.size()) {
+        chosen_rows.assign(table.size(), false);
+        for (const std::size_t i : chosen)
+            chosen_rows[i] = true;
+    }
+    if (options.pictures && batch.word_template && !table.empty()) {
+        batch.placeholders.emplace(*batch.word_template, table.front(), options);
+        if (batch.placeholders->empty()) {
+            batch.placeholders.reset();
+        } else {
+            batch.pictures = RowPictures(excel_folder, sheet_name, batch.placeholders->keys(), table.size());
+            batch.additions_base = office::additions_base(batch.word_template->package());
+            if (std::string hint = rows_without_pictures_hint(batch.pictures, table, chosen_rows); !hint.empty())
+                batch.hints.push_back(std::move(hint));
+        }
+    }
+    if (!table.empty() && table.front().find(name_key)) {
+        std::vector<std::string_view> values;
+        std::vector<bool> blank;
+        values.reserve(table.size());
+        blank.reserve(table.size());
+        for (const replace_dict& row : table) {
+            values.push_back(*row.find(name_key));
+            blank.push_back(std::all_of(row.begin(), row.end(), [](const auto& cell) { return cell.second.empty(); }));
+        }
+        // No document is written over the template or the workbook, whatever names lead to them.
+        const RowNames names = row_names(batch.naming, values,
+                                         options.combined ? std::vector{combined_name} : std::vector<std::string_view>{},
+                                         blank, {office::u8path(word_folder), office::u8path(excel_folder)});
+        batch.names = names.names;
+        if (std::string hint = over_inputs_hint(batch.naming, values, names, {"模板", "Excel 文件"}); !hint.empty())
+            batch.hints.push_back(std::move(hint));
+        if (std::string hint = repeated_names_hint(batch.naming, values, batch.names, blank, chosen_rows);
+            !hint.empty())
+            batch.hints.push_back(std::move(hint));
+        if (std::string hint = options.combined ? combined_name_hint(batch.naming, values, batch.names) : "";
+            !hint.empty())
+            batch.hints.push_back(std::move(hint));
+    }
+    const std::vector<char> replaced = batch.word_template && !table.empty() && !numbers.empty()
+                                           ? keys_replaced(*batch.word_template, table.front(), options)
+                                           : std::vector<char>();
+    for (std::string& hint : table_hints(table, numbers, replaced, batch.naming, batch.names, options.keep_going,
+                                                  chosen_rows))
+        batch.hints.push_back(std::move(hint));
+    for (const auto& [path, what] : {std::pair{&word_folder, "模板"}, std::pair{&excel_folder, "Excel 文件"}})
+        if (std::string hint = open_elsewhere_hint(*path, what); !hint.empty())
+            batch.hints.push_back(std::move(hint));
+}
+
 // folder: where the documents go instead of beside the template ("" for beside it). Returns
 // the number of PDFs asked for that were not made.
 std::size_t run_batch(Log& log, const BatchRequest& request, const Options& options, const std::string& folder = {})
@@ -410,60 +473,7 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
         batch.word_template.reset();
         batch.template_error = std::current_exception();
     }
-    if (batch.word_template && !table.empty()) {
-        batch.compiled.emplace(*batch.word_template, table.front(), options);
-        batch.hints = template_hints(*batch.word_template, table.front(), options);
-    }
-    // The hints name the rows that are made.
-    std::vector<bool> chosen_rows;
-    if (chosen.size() != table.size()) {
-        chosen_rows.assign(table.size(), false);
-        for (const std::size_t i : chosen)
-            chosen_rows[i] = true;
-    }
-    if (options.pictures && batch.word_template && !table.empty()) {
-        batch.placeholders.emplace(*batch.word_template, table.front(), options);
-        if (batch.placeholders->empty()) {
-            batch.placeholders.reset();
-        } else {
-            batch.pictures = RowPictures(excel_folder, sheet_name, batch.placeholders->keys(), table.size());
-            batch.additions_base = office::additions_base(batch.word_template->package());
-            if (std::string hint = rows_without_pictures_hint(batch.pictures, table, chosen_rows); !hint.empty())
-                batch.hints.push_back(std::move(hint));
-        }
-    }
-    if (!table.empty() && table.front().find(name_key)) {
-        std::vector<std::string_view> values;
-        std::vector<bool> blank;
-        values.reserve(table.size());
-        blank.reserve(table.size());
-        for (const replace_dict& row : table) {
-            values.push_back(*row.find(name_key));
-            blank.push_back(std::all_of(row.begin(), row.end(), [](const auto& cell) { return cell.second.empty(); }));
-        }
-        // No document is written over the template or the workbook, whatever names lead to them.
-        const RowNames names = row_names(batch.naming, values,
-                                         options.combined ? std::vector{combined_name} : std::vector<std::string_view>{},
-                                         blank, {office::u8path(word_folder), office::u8path(excel_folder)});
-        batch.names = names.names;
-        if (std::string hint = over_inputs_hint(batch.naming, values, names, {"模板", "Excel 文件"}); !hint.empty())
-            batch.hints.push_back(std::move(hint));
-        if (std::string hint = repeated_names_hint(batch.naming, values, batch.names, blank, chosen_rows);
-            !hint.empty())
-            batch.hints.push_back(std::move(hint));
-        if (std::string hint = options.combined ? combined_name_hint(batch.naming, values, batch.names) : "";
-            !hint.empty())
-            batch.hints.push_back(std::move(hint));
-    }
-    const std::vector<char> replaced = batch.word_template && !table.empty() && !numbers.empty()
-                                           ? keys_replaced(*batch.word_template, table.front(), options)
-                                           : std::vector<char>();
-    for (std::string& hint : table_hints(table, numbers, replaced, batch.naming, batch.names, options.keep_going,
-                                                  chosen_rows))
-        batch.hints.push_back(std::move(hint));
-    for (const auto& [path, what] : {std::pair{&word_folder, "模板"}, std::pair{&excel_folder, "Excel 文件"}})
-        if (std::string hint = open_elsewhere_hint(*path, what); !hint.empty())
-            batch.hints.push_back(std::move(hint));
+    set_up_rows(batch, table, numbers, chosen, word_folder, excel_folder, options);
     // Shown again at the end, where they are seen after hundreds of lines.
     bool hinted = false;
     const auto repeat_hints = [&] {
