@@ -11,8 +11,8 @@ tool's outputs with the peers' verify.py and that vandrel's pane text is the sam
 and on two; prints one table and the target ratios, all from this one run: one core at least
 25x python-docx and 15x docxtemplater and within 1.5x of the own floor, two cores at least 1.4x
 one core; beside that last one, what the machine's second core gives two separate one-core
-batches at once (a reference, not a target). Then the scale checks: template size, keys x rows, memory against rows, and a
-100,000-row workbook read.
+batches at once (a reference, not a target). Then the scale checks: template size, keys x rows,
+memory against rows, and a 100,000-row workbook read.
 
 The peers' scripts run under the Python that runs this script (make bench uses Debian's, which
 sees the python3-docx and python3-openpyxl they need).
