@@ -85,19 +85,23 @@ std::optional<BatchRequest> window_request(QtUi& ui)
     return request;
 }
 
+// Makes what request asks once the batch before has ended.
+void start_batch(QtUi& ui, BatchRequest& request)
+{
+    const BatchTurn turn(ui);
+    // Read once the turn has come, as the table is about to be read: a change made while the
+    // batch before ran counts, one made from now on is for the next batch.
+    request.date_format = ui.date_format();
+    vandrel::func_start(request, ui);
+}
+
 } // namespace
 
 void Action::func_start()
 {
     run([this] {
-        std::optional<BatchRequest> request = window_request(*ui_);
-        if (!request)
-            return;
-        const BatchTurn turn(*ui_);
-        // Read once the turn has come, as the table is about to be read: a change made while
-        // the batch before ran counts, one made from now on is for the next batch.
-        request->date_format = ui_->date_format();
-        vandrel::func_start(*request, *ui_);
+        if (std::optional<BatchRequest> request = window_request(*ui_))
+            start_batch(*ui_, *request);
     });
 }
 
@@ -111,9 +115,7 @@ void Action::func_rows()
         if (!rows)
             return;
         request->rows = *rows;
-        const BatchTurn turn(*ui_);
-        request->date_format = ui_->date_format();
-        vandrel::func_start(*request, *ui_);
+        start_batch(*ui_, *request);
     });
 }
 

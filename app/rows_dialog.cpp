@@ -3,6 +3,7 @@
 #include "app/dialog_script.h"
 #include "app/qt_ui.h"
 #include "batch/show_info.h"
+#include "office/text.h"
 
 #include <QInputDialog>
 #include <QPointer>
@@ -56,7 +57,7 @@ std::optional<RowSelection> ask_rows(QtUi& ui)
     QString label = prompt;
     for (;;) {
         const std::string list = ui.on_ui([&](GUI& gui) { return RowsDialog::getText(gui.root, label).toStdString(); });
-        if (list.find_first_not_of(" \t") == std::string::npos)
+        if (office::trimmed(list).empty())
             return std::nullopt;
         try {
             return RowSelection::parse(list);

@@ -2,6 +2,7 @@
 
 #include "office/failure.h"
 #include "office/platform.h"
+#include "office/text.h"
 #include "office/xlsx_pictures.h"
 #include "office/xlsx_workbook.h"
 
@@ -13,17 +14,9 @@
 
 namespace vandrel {
 
-namespace {
+using office::trimmed;
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
+namespace {
 
 bool is_absolute(std::string_view path)
 {

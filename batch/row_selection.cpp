@@ -9,6 +9,7 @@
 namespace vandrel {
 
 using office::decimal;
+using office::trimmed;
 
 namespace {
 
@@ -16,15 +17,6 @@ constexpr std::string_view example = "例如 2-50,75,80-90";
 
 // The largest row a sheet can have.
 constexpr std::size_t max_sheet_row = 1048576;
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 // A row number written in decimal digits alone, or nothing.
 std::optional<std::size_t> row_number(std::string_view text)

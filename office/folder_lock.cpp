@@ -1,11 +1,7 @@
 #include "office/folder_lock.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "office/windows_api.h"
 #else
 #include <cerrno>
 #include <fcntl.h>

@@ -61,20 +61,20 @@ std::optional<NoteCopies> NoteCopies::read(const Package& package, const std::st
     return notes;
 }
 
-bool NoteCopies::copy(std::string_view xml, std::size_t k, std::string& out) const
+bool NoteCopies::copy(std::string_view rendered, std::size_t k, std::string& out) const
 {
     pugi::xml_document tree;
-    if (!parse_xml(tree, xml))
+    if (!parse_xml(tree, rendered))
         return false;
     const IdNumbering& ids = numbering.ids;
-    for (pugi::xml_node note : tree.document_element().children()) {
-        if (local_name(note) != this->note)
+    for (pugi::xml_node element : tree.document_element().children()) {
+        if (local_name(element) != note)
             continue;
-        for (pugi::xml_attribute a = note.first_attribute(); a; a = a.next_attribute())
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
             if (local_name(std::string_view(a.name())) == "id")
                 if (const auto found = ids.index.find(a.value()); found != ids.index.end()) {
                     a.set_value(decimal(ids.number(found->second, k)).c_str());
-                    append_node_text(note, out);
+                    append_node_text(element, out);
                     break;
                 }
     }

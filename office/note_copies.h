@@ -30,9 +30,9 @@ struct NoteCopies {
     // Failure when the part cannot be read.
     static std::optional<NoteCopies> read(const Package& package, const std::string& part_name, bool foot,
                                           std::size_t rows);
-    // Appends copy k's notes, made from xml (the part as copy k's own document has it); false
-    // when xml cannot be read.
-    bool copy(std::string_view xml, std::size_t k, std::string& out) const;
+    // Appends copy k's notes, made from rendered (the part as copy k's own document has it);
+    // false when rendered cannot be read.
+    bool copy(std::string_view rendered, std::size_t k, std::string& out) const;
 };
 
 } // namespace vandrel::office

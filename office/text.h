@@ -31,6 +31,9 @@ void append_utf8(std::string& out, char32_t code_point);
 // then "…", and a NUL, which would end the message, as U+FFFD.
 std::string excerpt(std::string_view text, std::size_t max_points = 256);
 
+// text without the spaces, tabs and line ends around it.
+std::string_view trimmed(std::string_view text);
+
 // c in lower case when it is an ASCII capital letter (format codes and the like ignore case).
 char ascii_lower(char c);
 // Whether text from at begins with word, ASCII letters compared without case.

@@ -14,15 +14,6 @@ namespace vandrel::office {
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // An element's character data, whether the parser embedded it in the element or gave it
 // child nodes; scratch holds it in the second case.
 std::string_view element_text(pugi::xml_node element, std::string& scratch)
