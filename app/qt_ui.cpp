@@ -148,7 +148,7 @@ void QtUi::show_slice(std::size_t max_lines)
     gui_.info_append(from_utf8(slice_));
     // Busy from the moment the pane is full while lines keep coming, until an interval passes
     // without any.
-    const bool full = static_cast<std::size_t>(gui_.info_window->document()->blockCount()) > kept_lines_;
+    const bool full = static_cast<std::size_t>(gui_.info_window->lineCount()) > kept_lines_;
     busy_ = arrived && (busy_ || full);
     // The next slice comes once the events waiting meanwhile (clicks, repaints) are served,
     // which a zero timeout waits for; while busy, an interval later.

@@ -18,11 +18,7 @@
 #include "app/choosers.h"
 #include "app/window_main.h"
 
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,11 +53,11 @@ double ms_between(Clock::time_point from, Clock::time_point to)
 
 const QString done_line = QStringLiteral("#------------程序运行完成---------------");
 
-// The pane's last line; the text ends in a line feed, so that is the block before the last.
-QString last_line(const QPlainTextEdit* pane)
+// The pane's last line; the text ends in a line feed, so that is the line before the last.
+QString last_line(const vandrel::InfoPane* pane)
 {
-    const QTextBlock last = pane->document()->lastBlock();
-    return last.text().isEmpty() && last.previous().isValid() ? last.previous().text() : last.text();
+    const qsizetype last = pane->lineCount() - 1;
+    return pane->line(last).isEmpty() && last > 0 ? pane->line(last - 1) : pane->line(last);
 }
 
 // One kind of request of --probe and what it took each time.
@@ -93,7 +89,7 @@ struct Bench {
     Probe probes[3] = {{"clear", {}}, {"chooser", {}}, {"menu", {}}};
     int pending = -1;
     Clock::time_point asked_at;
-    int blocks_at_ask = 0;
+    qsizetype blocks_at_ask = 0;
     qsizetype titles_at_ask = 0;
     bool always_at_end = true;
     double longest_stall = 0;
@@ -128,7 +124,7 @@ bool answered(const Bench& b, vandrel::GUI& gui)
 {
     switch (b.pending) {
     case 0:
-        return gui.info_window->document()->blockCount() < b.blocks_at_ask;
+        return gui.info_window->lineCount() < b.blocks_at_ask;
     case 1:
         return vandrel::FileChooser::askedTitles().size() > b.titles_at_ask;
     case 2:
@@ -151,7 +147,7 @@ void request(Bench& b, vandrel::GUI& gui, int kind)
             b.always_at_end = b.always_at_end && bar->value() == bar->maximum();
             b.pending = kind;
             b.asked_at = at;
-            b.blocks_at_ask = gui.info_window->document()->blockCount();
+            b.blocks_at_ask = gui.info_window->lineCount();
             b.titles_at_ask = vandrel::FileChooser::askedTitles().size();
             if (kind == 0) {
                 gui.Button_push->click();
@@ -191,14 +187,9 @@ int main(int argc, char** argv)
         if (b.probing) {
             // A requested clear can take the completion line away before the next look at the
             // pane: every insertion is looked at instead.
-            QTextDocument* doc = gui.info_window->document();
-            QObject::connect(doc, &QTextDocument::contentsChange, gui.root, [doc](int from, int, int added) {
-                if (added <= 0 || !b.started)
+            QObject::connect(gui.info_window, &vandrel::InfoPane::appended, gui.root, [](const QString& text) {
+                if (!b.started)
                     return;
-                QTextCursor inserted(doc);
-                inserted.setPosition(from);
-                inserted.setPosition(std::min(from + added, doc->characterCount() - 1), QTextCursor::KeepAnchor);
-                const QString text = inserted.selectedText();
                 b.failed = b.failed || text.contains(QStringLiteral("#运行出错："));
                 b.ended = b.ended || b.failed || text.contains(done_line);
             });

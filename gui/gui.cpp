@@ -14,9 +14,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -90,26 +87,20 @@ QPushButton* make_placed_button(QWidget* parent, const QString& text, const char
     return button;
 }
 
-// Removes the oldest lines of doc beyond the last kept, and puts the notice that says so first
-// (once). The empty block after a final line feed is no line. Without undo, the document gives
-// the removed text's memory back.
-void keep_last_lines(QTextDocument* doc, qsizetype kept)
+// Removes the oldest lines of pane beyond the last kept, and puts the notice that says so first
+// (once). The empty line after a final line feed is no line.
+void keep_last_lines(InfoPane* pane, qsizetype kept)
 {
     kept = std::max<qsizetype>(kept, 1);
     const QString notice = dropped_lines_notice(kept);
-    const bool noticed = doc->firstBlock().text() == notice;
-    const qsizetype lines = doc->blockCount() - (noticed ? 1 : 0) - (doc->lastBlock().text().isEmpty() ? 1 : 0);
+    const bool noticed = pane->line(0) == notice;
+    const qsizetype lines =
+        pane->lineCount() - (noticed ? 1 : 0) - (pane->line(pane->lineCount() - 1).isEmpty() ? 1 : 0);
     if (lines <= kept)
         return;
-    QTextCursor cut(doc);
-    cut.beginEditBlock();
     if (!noticed)
-        cut.insertText(notice + u'\n');
-    const int first = doc->findBlockByNumber(1).position();
-    cut.setPosition(first);
-    cut.setPosition(doc->findBlockByNumber(static_cast<int>(1 + lines - kept)).position(), QTextCursor::KeepAnchor);
-    cut.removeSelectedText();
-    cut.endEditBlock();
+        pane->prependLine(notice);
+    pane->removeLines(1, lines - kept);
 }
 
 } // namespace
@@ -262,28 +253,19 @@ GUI::GUI(QMainWindow* master, Dispatch dispatch, Command func1, Command func2, C
     frame->setContentsMargins(10, 10, 10, 10);
     frame->setSizeConstraint(QLayout::SetFixedSize);
 
-    info_window = new QPlainTextEdit(info_label);
+    info_window = new InfoPane(info_label);
     info_window->setFont(fixed_font());
-    info_window->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 10px; }"));
-    info_window->document()->setDocumentMargin(0);
-    info_window->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    info_window->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    info_window->setStyleSheet(QStringLiteral("QAbstractScrollArea { padding: 10px; }"));
     info_window->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     info_window->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A log pane: keeping every insertion for undo would only grow with each batch.
-    info_window->setUndoRedoEnabled(false);
     info_window->ensurePolished();
     {
         const QFont font = info_window->font();
         // The frame width includes the 10-pixel padding of the style sheet.
         const int frame_width = info_window->frameWidth();
         const int bar = info_window->verticalScrollBar()->sizeHint().width();
-        // The text layout keeps room for the caret at the end of a full line.
-        const int caret = info_window->cursorWidth();
-        // The plain text view counts a line as shown only when it ends above its last pixel row.
-        const int last_row = 1;
-        info_window->setFixedSize(text_width(font, 85) + caret + 2 * frame_width + bar,
-                                  text_height(font, 15) + last_row + 2 * frame_width);
+        info_window->setFixedSize(text_width(font, 85) + 2 * frame_width + bar,
+                                  text_height(font, 15) + 2 * frame_width);
     }
     frame->addWidget(info_window);
     frame->activate();
@@ -307,13 +289,9 @@ void GUI::excel_change_textshow(const QString& text)
 
 void GUI::info_append(const QString& text)
 {
-    // A cursor of its own, so a selection the user is making stays where it is.
-    QTextCursor end(info_window->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-    keep_last_lines(info_window->document(), info_lines_kept);
-    QScrollBar* bar = info_window->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    info_window->appendText(text);
+    keep_last_lines(info_window, info_lines_kept);
+    info_window->scrollToEnd();
 }
 
 void GUI::info_clear()
@@ -324,7 +302,7 @@ void GUI::info_clear()
 void GUI::info_drop()
 {
     info_window->clear();
-    QTextCursor(info_window->document()).insertText(dropped_lines_notice(std::max<qsizetype>(info_lines_kept, 1)) + u'\n');
+    info_window->appendText(dropped_lines_notice(std::max<qsizetype>(info_lines_kept, 1)) + u'\n');
 }
 
 } // namespace vandrel

@@ -2,6 +2,7 @@
 // The main window: every widget and nothing else. Each button and menu entry hands its command
 // to the dispatcher it was given (Action::thread_gui) and does nothing more.
 
+#include "gui/info_pane.h"
 #include "gui/path_label.h"
 
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -98,7 +98,7 @@ public:
     // The frame "程序运行信息" at (20, 120) around info_window.
     QGroupBox* info_label;
     // The info pane: the start-up notice, then the log lines.
-    QPlainTextEdit* info_window;
+    InfoPane* info_window;
     // The most lines the info pane keeps, besides the one saying that older ones are gone.
     qsizetype info_lines_kept = 100000;
     // The start-up notice.

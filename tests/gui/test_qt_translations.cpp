@@ -1,13 +1,13 @@
 // Qt's own texts in Chinese: the text boxes' context menus and the choosers' file dialog, once
 // the translations are loaded as the window program loads them.
 #include "app/qt_translations.h"
+#include "gui/info_pane.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -45,7 +45,7 @@ private slots:
     void contextMenusOfTheTextBoxes()
     {
         QLineEdit line;
-        QPlainTextEdit pane;
+        vandrel::InfoPane pane;
         const std::unique_ptr<QMenu> line_menu(line.createStandardContextMenu());
         const std::unique_ptr<QMenu> pane_menu(pane.createStandardContextMenu());
         for (QMenu* menu : {line_menu.get(), pane_menu.get()}) {

@@ -374,11 +374,11 @@ private slots:
     {
         Window w;
         w.show();
-        QPlainTextEdit* pane = w.gui->info_window;
+        vandrel::InfoPane* pane = w.gui->info_window;
         QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QVERIFY(pane->verticalScrollBar()->isVisible());
 
-        auto lines_of_first = [&] { return pane->document()->firstBlock().layout()->lineCount(); };
+        auto lines_of_first = [&] { return static_cast<int>(pane->shownLengths(0).size()); };
         w.pane(QString(85, u'0'));
         QCOMPARE(lines_of_first(), 1);
         w.pane(QString(86, u'0'));
@@ -386,7 +386,7 @@ private slots:
         // Wrapped at the word boundary, not at the 85th character.
         w.pane(QString(80, u'a') + u' ' + QString(10, u'b'));
         QCOMPARE(lines_of_first(), 2);
-        QCOMPARE(pane->document()->firstBlock().layout()->lineAt(0).textLength(), 81);
+        QCOMPARE(pane->shownLengths(0).at(0), 81);
 
         QStringList rows;
         for (int i = 1; i <= 15; ++i)
