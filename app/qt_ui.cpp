@@ -11,12 +11,7 @@ namespace {
 // insertion of many lines costs far less than many insertions of a few, and one repaint follows.
 constexpr int repaint_interval_ms = 30;
 // The most lines one insertion takes: between two, the window serves clicks and repaints.
-constexpr std::size_t slice_lines = 4096;
-// While the pane is full and lines keep coming, it takes only this many per interval: each
-// pushes an older one out, so inserting them all as fast as they come would cost the UI thread
-// (and the batch, on the same cores) far more than a view of them is worth. The queue keeps the
-// last lines the pane keeps, and they go in at once when the lines stop.
-constexpr std::size_t busy_slice_lines = 2048;
+constexpr std::size_t slice_lines = 16384;
 // A command waits while this much text is queued, however few lines it holds.
 constexpr std::size_t queue_bytes_limit = std::size_t{8} << 20;
 
@@ -35,7 +30,7 @@ std::string to_utf8(const QString& text)
 QtUi::QtUi(GUI& gui) : window_(gui.root), gui_(gui)
 {
     pace_.setSingleShot(true);
-    QObject::connect(&pace_, &QTimer::timeout, &context_, [this] { show_slice(busy_ ? busy_slice_lines : slice_lines); });
+    QObject::connect(&pace_, &QTimer::timeout, &context_, [this] { show_slice(slice_lines); });
     // Wakes the commands waiting on a full queue: nothing will take it any more.
     QObject::connect(gui.root, &QObject::destroyed, &context_, [this] {
         const std::lock_guard lock(queue_mutex_);
@@ -75,7 +70,6 @@ void QtUi::append(std::string_view text)
             take_locked(queued_lines_ - kept_lines_, nullptr);
             gap_ = true;
         }
-        arrived_ = true;
         post = !on_ui_thread && !std::exchange(show_posted_, true);
     }
     // The UI thread's own lines are shown at once, after everything queued before them.
@@ -126,13 +120,11 @@ void QtUi::show_slice(std::size_t max_lines)
 {
     bool more = false;
     bool gap = false;
-    bool arrived = false;
     {
         const std::lock_guard lock(queue_mutex_);
         kept_lines_ = pane_bound();
         take_locked(max_lines, &slice_);
         gap = std::exchange(gap_, false);
-        arrived = std::exchange(arrived_, false);
         more = queued_from_ < queued_.size();
         show_posted_ = more;
     }
@@ -145,15 +137,11 @@ void QtUi::show_slice(std::size_t max_lines)
     if (slice_.empty())
         return;
     since_shown_.start();
-    gui_.info_append(from_utf8(slice_));
-    // Busy from the moment the pane is full while lines keep coming, until an interval passes
-    // without any.
-    const bool full = static_cast<std::size_t>(gui_.info_window->lineCount()) > kept_lines_;
-    busy_ = arrived && (busy_ || full);
+    gui_.info_append_utf8(slice_);
     // The next slice comes once the events waiting meanwhile (clicks, repaints) are served,
-    // which a zero timeout waits for; while busy, an interval later.
+    // which a zero timeout waits for.
     if (more && !pace_.isActive())
-        pace_.start(busy_ ? repaint_interval_ms : 0);
+        pace_.start(0);
 }
 
 void QtUi::show_queued_of(std::optional<std::thread::id> thread)
@@ -252,6 +240,12 @@ void QtUi::destroy_window()
 void QtUi::flush()
 {
     on_ui([this](GUI&) { show_queued_of(std::nullopt); });
+}
+
+void QtUi::show_own()
+{
+    // on_ui shows the caller's lines before anything it runs.
+    on_ui([](GUI&) {});
 }
 
 } // namespace vandrel

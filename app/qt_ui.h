@@ -62,6 +62,8 @@ public:
     void destroy_window();
     // Puts every line queued so far, by any thread, into the pane; a command thread waits for it.
     void flush();
+    // Puts the lines the calling thread queued into the pane; a command thread waits for it.
+    void show_own();
 
     // Runs task(gui) on the UI thread, once the lines the calling thread queued before are in
     // the pane, while the caller waits, and returns its result. Throws UiClosed when the call
@@ -109,15 +111,11 @@ private:
     std::size_t kept_lines_ = 100000;
     // Whether lines were dropped off the queue since the last slice, so the pane starts again.
     bool gap_ = false;
-    // Whether text was appended since the last slice.
-    bool arrived_ = false;
     // Set on the UI thread as the window is destroyed.
     std::atomic<bool> closed_ = false;
 
     // The slice being inserted, kept to reuse its memory. UI thread only.
     std::string slice_;
-    // Whether the pane is full and lines keep coming, so it takes fewer of them. UI thread only.
-    bool busy_ = false;
     // Starts the next slice; lives on the UI thread.
     QTimer pace_;
     // Since the start of the last slice.

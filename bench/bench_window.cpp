@@ -187,9 +187,12 @@ int main(int argc, char** argv)
         if (b.probing) {
             // A requested clear can take the completion line away before the next look at the
             // pane: every insertion is looked at instead.
-            QObject::connect(gui.info_window, &vandrel::InfoPane::appended, gui.root, [](const QString& text) {
+            QObject::connect(gui.info_window, &vandrel::InfoPane::appended, gui.root, [&gui](qsizetype first) {
                 if (!b.started)
                     return;
+                QString text;
+                for (qsizetype i = first; i < gui.info_window->lineCount(); ++i)
+                    text += gui.info_window->line(i) + u'\n';
                 b.failed = b.failed || text.contains(QStringLiteral("#运行出错："));
                 b.ended = b.ended || b.failed || text.contains(done_line);
             });

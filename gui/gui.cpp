@@ -289,7 +289,12 @@ void GUI::excel_change_textshow(const QString& text)
 
 void GUI::info_append(const QString& text)
 {
-    info_window->appendText(text);
+    info_append_utf8(text.toStdString());
+}
+
+void GUI::info_append_utf8(std::string_view text)
+{
+    info_window->appendUtf8(text);
     keep_last_lines(info_window, info_lines_kept);
     info_window->scrollToEnd();
 }

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string_view>
 
 namespace vandrel {
 
@@ -49,6 +50,8 @@ public:
     // Appends text as it is at the end of the info pane and scrolls to the end. Past
     // info_lines_kept lines the oldest go, and from then on the first line says so.
     void info_append(const QString& text);
+    // The same for text in UTF-8.
+    void info_append_utf8(std::string_view text);
     // Deletes the whole content of the info pane.
     void info_clear();
     // Deletes the whole content of the info pane for newer lines that take its place: only the

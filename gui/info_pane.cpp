@@ -26,23 +26,27 @@ qreal height_of(const QTextLayout& layout)
     return last.y() + last.height();
 }
 
-// Where the next line break starts at or after from, and how long it is: what a text document
-// takes for one ("\r\n", a lone "\r", the paragraph and line separators, a line feed).
-std::pair<qsizetype, qsizetype> next_break(QStringView text, qsizetype from)
+// Where the next line break in UTF-8 text starts at or after from, and how many bytes it takes:
+// what a text document takes for one ("\r\n", a lone "\r", a line feed, the line and paragraph
+// separators).
+std::pair<std::size_t, std::size_t> next_break(std::string_view text, std::size_t from)
 {
-    for (qsizetype i = from; i < text.size(); ++i) {
-        switch (text[i].unicode()) {
-        case u'\r':
-            return {i, i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1};
-        case u'\n':
-        case QChar::ParagraphSeparator:
-        case QChar::LineSeparator:
+    for (std::size_t i = from; i < text.size(); ++i) {
+        switch (text[i]) {
+        case '\n':
             return {i, 1};
+        case '\r':
+            return {i, i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1};
+        case '\xE2':
+            // U+2028 and U+2029.
+            if (i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9'))
+                return {i, 3};
+            break;
         default:
             break;
         }
     }
-    return {-1, 0};
+    return {std::string_view::npos, 0};
 }
 
 // Qt's own words for the entries, as a text editor's menu shows them.
@@ -64,36 +68,41 @@ InfoPane::~InfoPane() = default;
 
 void InfoPane::appendText(const QString& text)
 {
+    appendUtf8(text.toStdString());
+}
+
+void InfoPane::appendUtf8(std::string_view text)
+{
     // The last line grows at the end of text_; only a line put first since sits after it there.
-    Span& last = lines_.back();
-    if (last.start + last.length != text_.size()) {
-        const qsizetype start = text_.size();
-        text_.append(QStringView(text_).mid(last.start, last.length));
-        last.start = start;
+    if (const Span last = lines_.back(); last.start + last.length != text_.size()) {
+        lines_.back().start = text_.size();
+        text_.append(text_, last.start, last.length);
     }
-    const QStringView all(text);
-    qsizetype from = 0;
+    const qsizetype first = lineCount() - 1;
+    const std::size_t base = text_.size();
+    text_.append(text);
+    std::size_t from = 0;
     for (;;) {
-        const auto [at, length] = next_break(all, from);
-        const QStringView piece = at < 0 ? all.mid(from) : all.mid(from, at - from);
-        text_.append(piece);
-        lines_.back().length += piece.size();
-        held_ += piece.size();
-        if (at < 0)
+        const auto [at, length] = next_break(text, from);
+        const std::size_t end = at == std::string_view::npos ? text.size() : at;
+        lines_.back().length += end - from;
+        held_ += end - from;
+        if (at == std::string_view::npos)
             break;
-        lines_.push_back({text_.size(), 0});
         from = at + length;
+        lines_.push_back({base + from, 0});
     }
     updateRange();
     viewport()->update();
-    emit appended(text);
+    emit appended(first);
 }
 
 void InfoPane::prependLine(const QString& text)
 {
-    lines_.push_front({text_.size(), text.size()});
-    text_.append(text);
-    held_ += text.size();
+    const std::string bytes = text.toStdString();
+    lines_.push_front({text_.size(), bytes.size()});
+    text_.append(bytes);
+    held_ += bytes.size();
     for (Spot* spot : {&anchor_, &caret_})
         ++spot->line;
     updateRange();
@@ -124,12 +133,12 @@ void InfoPane::removeLines(qsizetype first, qsizetype count)
 
 void InfoPane::compact()
 {
-    if (text_.size() - held_ <= std::max<qsizetype>(held_, 1 << 16))
+    if (text_.size() - held_ <= std::max<std::size_t>(held_, std::size_t{1} << 16))
         return;
-    QString kept;
+    std::string kept;
     kept.reserve(held_);
     for (Span& span : lines_) {
-        const qsizetype start = kept.size();
+        const std::size_t start = kept.size();
         kept.append(text(span));
         span.start = start;
     }
@@ -146,16 +155,22 @@ void InfoPane::clear()
     viewport()->update();
 }
 
+QString InfoPane::line(qsizetype index) const
+{
+    const std::string_view bytes = text(span(index));
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
 QString InfoPane::toPlainText() const
 {
-    QString all;
-    all.reserve(held_ + lineCount());
+    std::string all;
+    all.reserve(held_ + lines_.size());
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (i > 0)
-            all += u'\n';
+            all += '\n';
         all += text(lines_[i]);
     }
-    return all;
+    return QString::fromStdString(all);
 }
 
 QList<int> InfoPane::shownLengths(qsizetype index) const
@@ -174,19 +189,18 @@ QString InfoPane::selectedText() const
     if (from == to)
         return {};
     if (from.line == to.line)
-        return text(lines_[static_cast<std::size_t>(from.line)]).mid(from.column, to.column - from.column).toString();
-    QString selected = text(lines_[static_cast<std::size_t>(from.line)]).mid(from.column).toString();
+        return line(from.line).mid(from.column, to.column - from.column);
+    QString selected = line(from.line).mid(from.column);
     for (qsizetype i = from.line + 1; i <= to.line; ++i) {
-        const QStringView whole = text(lines_[static_cast<std::size_t>(i)]);
         selected += u'\n';
-        selected += i == to.line ? whole.left(to.column) : whole;
+        selected += i == to.line ? line(i).left(to.column) : line(i);
     }
     return selected;
 }
 
 void InfoPane::selectAll()
 {
-    setSelection({0, 0}, {lineCount() - 1, static_cast<int>(lines_.back().length)});
+    setSelection({0, 0}, {lineCount() - 1, length(lineCount() - 1)});
     offerSelection();
 }
 
@@ -279,7 +293,7 @@ InfoPane::Spot InfoPane::spotAt(QPoint point) const
 InfoPane::Spot InfoPane::clamped(Spot spot) const
 {
     spot.line = std::clamp<qsizetype>(spot.line, 0, lineCount() - 1);
-    spot.column = std::clamp<int>(spot.column, 0, static_cast<int>(length(spot.line)));
+    spot.column = std::clamp<int>(spot.column, 0, length(spot.line));
     return spot;
 }
 
@@ -314,7 +328,7 @@ void InfoPane::paintEvent(QPaintEvent*)
         const bool in_selection = from != to && from.line <= s.index && s.index <= to.line;
         if (in_selection) {
             const int start = s.index == from.line ? from.column : 0;
-            const int end = s.index == to.line ? to.column : static_cast<int>(length(s.index));
+            const int end = s.index == to.line ? to.column : length(s.index);
             if (end > start)
                 ranges.push_back({start, end - start, selected});
         }

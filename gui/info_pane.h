@@ -7,6 +7,8 @@
 
 #include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QMenu;
@@ -28,6 +30,9 @@ public:
 
     // Appends text as it is at the end: its first line continues the last one.
     void appendText(const QString& text);
+    // The same for text in UTF-8, as the batch writes it: it is kept so, and converted only
+    // where it is shown or copied.
+    void appendUtf8(std::string_view text);
     // Puts text before the first line, as a line of its own.
     void prependLine(const QString& text);
     // Removes count lines from the line numbered first (0 is the first line) on.
@@ -38,7 +43,7 @@ public:
     // How many lines the text holds; at least one.
     qsizetype lineCount() const { return static_cast<qsizetype>(lines_.size()); }
     // Line number index, without its line feed.
-    QString line(qsizetype index) const { return text(lines_[static_cast<std::size_t>(index)]).toString(); }
+    QString line(qsizetype index) const;
     // The whole text.
     QString toPlainText() const;
     // The lengths in characters of the lines that line number index is shown as at the
@@ -57,8 +62,8 @@ public:
     QMenu* createStandardContextMenu();
 
 signals:
-    // Text was appended, as it was given.
-    void appended(const QString& text);
+    // Text was appended: the lines from line number first on are new, or longer.
+    void appended(qsizetype first);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -89,11 +94,13 @@ private:
 
     // Where a line's text is in text_.
     struct Span {
-        qsizetype start = 0;
-        qsizetype length = 0;
+        std::size_t start = 0;
+        std::size_t length = 0;
     };
-    QStringView text(Span span) const { return QStringView(text_).mid(span.start, span.length); }
-    qsizetype length(qsizetype index) const { return lines_[static_cast<std::size_t>(index)].length; }
+    std::string_view text(Span span) const { return std::string_view(text_).substr(span.start, span.length); }
+    const Span& span(qsizetype index) const { return lines_[static_cast<std::size_t>(index)]; }
+    // The length of line number index in UTF-16 units, as its places count.
+    int length(qsizetype index) const { return static_cast<int>(line(index).size()); }
     // Drops the text of lines that have gone once it outweighs what is left.
     void compact();
 
@@ -110,11 +117,11 @@ private:
     // Puts the selected text where a middle click pastes it, on systems that have that.
     void offerSelection();
 
-    // Every line's text, one after another, without line breaks; lines that went leave theirs
-    // behind until compact() drops it.
-    QString text_;
-    // The characters of text_ that lines still hold.
-    qsizetype held_ = 0;
+    // Every line's text in UTF-8, as it was appended, line breaks and all; lines that went
+    // leave theirs behind until compact() drops it.
+    std::string text_;
+    // The bytes of text_ that lines still hold.
+    std::size_t held_ = 0;
     std::deque<Span> lines_;
     Spot anchor_;
     Spot caret_;
