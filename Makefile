@@ -11,8 +11,8 @@ FUZZ_TARGETS = workbook document dates output_name
 FUZZ_SECONDS ?= 600
 SMOKE_SECONDS ?= 15
 # The threading tests: two batches, blocking calls into a window thread, quitting mid-batch,
-# deflating on several threads, the ordered pool of rows.
-TSAN_TESTS = BatchTest.ASecondBatchWaitsForTheFirstAndSaysSo|Threads\.|ParallelBatch\.|Deflate\.|RowPool\.
+# deflating on several threads (entries apart, and one entry's pieces), the ordered pool of rows.
+TSAN_TESTS = BatchTest.ASecondBatchWaitsForTheFirstAndSaysSo|Threads\.|ParallelBatch\.|Deflate\.|RowPool\.|ZipStream\.
 
 .PHONY: bench all deps configure build run test test-asan test-tsan fuzz-build fuzz fuzz-smoke screenshot clean
 
@@ -50,7 +50,8 @@ test-asan: deps
 test-tsan: deps
 	@test -f $(TSAN_BUILD)/build.ninja || cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DVANDREL_TSAN=ON -DVANDREL_BUILD_GUI=OFF -DVANDREL_BUILD_BENCH=OFF
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_batch test_reliability_threads test_parallel_batch test_row_pool
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_batch test_reliability_threads test_parallel_batch test_row_pool \
+	  test_zip_stream
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 

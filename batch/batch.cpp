@@ -495,7 +495,8 @@ std::size_t run_batch(Log& log, const BatchRequest& request, const Options& opti
     try {
         if (options.combined && batch.word_template && !chosen.empty())
             batch.combined.emplace(*batch.word_template, table.front(), output_path(batch.naming, combined_name),
-                                   chosen.size(), options, batch.placeholders ? &*batch.placeholders : nullptr);
+                                   chosen.size(), options, batch.placeholders ? &*batch.placeholders : nullptr,
+                                   workers);
         // Past failed rows the combined document takes each row once the next one is made, or the
         // batch ends: only then is it known whether it is the last.
         batch.keeps_rendered = options.keep_going && batch.combined;

@@ -300,6 +300,8 @@ struct CombinedDocument::Output {
     std::string main_part;
     std::size_t main_index = 0;
     std::optional<office::AtomicFile> file;
+    // The threads that make the batch's rows.
+    unsigned workers = 1;
     std::optional<office::ZipStream> stream;
     // The package indices of the parts written anew at the end: the content types and the main
     // part's relationships when the rows have parts of their own, and the notes parts.
@@ -535,7 +537,7 @@ struct CombinedDocument::Output {
 
 CombinedDocument::CombinedDocument(const office::DocxDocument& word_template, const replace_dict& first_row,
                                    std::string path, std::size_t rows, const Options& options,
-                                   const PicturePlaceholders* pictures)
+                                   const PicturePlaceholders* pictures, unsigned workers)
     : output_(std::make_unique<Output>())
 {
     auto layout = std::make_unique<Layout>();
@@ -554,6 +556,7 @@ CombinedDocument::CombinedDocument(const office::DocxDocument& word_template, co
 
     Output& o = *output_;
     o.path = std::move(path);
+    o.workers = workers;
     o.main_part = word_template.main_part();
     o.word_template = &word_template;
     try {
@@ -671,7 +674,10 @@ void CombinedDocument::Output::open(const Layout& l)
     if (stream)
         return;
     file.emplace(office::u8path(path));
-    stream.emplace(file->temp_path());
+    // The rows are appended on one thread, which would otherwise deflate them all alone: a
+    // thread for every four that make rows keeps pace (deflating a row's text costs a fraction
+    // of making it), and more only take cores from the rows. With one worker, its thread alone.
+    stream.emplace(file->temp_path(), workers > 1 ? (workers + 3) / 4 : 0);
     add_stored(0, main_index);
     stream->begin(main_part, compression_level, l.mtime);
     stream->write(l.prefix);

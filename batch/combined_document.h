@@ -76,9 +76,11 @@ public:
     // outlive this (with its text parts loaded, for all_parts), whose first row is first_row,
     // under options; the file at path is written as the rows come. pictures: the template's
     // placeholders (for the pictures option), which must outlive this; null or empty when there
-    // are none. Throws Failure.
+    // are none. workers: how many threads make the batch's rows, which the document's own
+    // threads deflate beside. Throws Failure.
     CombinedDocument(const office::DocxDocument& word_template, const replace_dict& first_row, std::string path,
-                     std::size_t rows, const Options& options = {}, const PicturePlaceholders* pictures = nullptr);
+                     std::size_t rows, const Options& options = {}, const PicturePlaceholders* pictures = nullptr,
+                     unsigned workers = 1);
     ~CombinedDocument();
     CombinedDocument(const CombinedDocument&) = delete;
     CombinedDocument& operator=(const CombinedDocument&) = delete;

@@ -5,38 +5,162 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <limits>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace vandrel::office {
 
 namespace {
 
-// The deflated bytes gathered before each write to the file.
-constexpr std::size_t out_chunk = std::size_t{1} << 18;
+// How far back deflate looks for a match: the text a piece takes as its dictionary.
+constexpr std::size_t dictionary_size = std::size_t{1} << 15;
+// zlib counts in 32-bit units; a piece stays well within them.
+constexpr std::size_t largest_piece = std::size_t{1} << 30;
 
 [[noreturn]] void too_large(std::string_view what)
 {
     throw Failure("打包失败（" + std::string(what) + "：文档过大（超过 4 GB 或部件过多））");
 }
 
+Bytef* bytes(std::string& s)
+{
+    return reinterpret_cast<Bytef*>(s.data());
+}
+
 } // namespace
 
+struct ZipStream::Piece {
+    std::string text;
+    // Up to 32 KiB of the entry's text before this piece.
+    std::string dictionary;
+    std::string deflated;
+    int level = 0;
+    // Whether it ends the entry, and so the deflate stream.
+    bool last = false;
+    // Set where it was deflated.
+    std::uint32_t crc = 0;
+    bool failed = false;
+    // Set under the pool's lock.
+    bool done = false;
+};
+
+// One thread's deflate state, reset for each piece rather than made anew.
 struct ZipStream::Deflater {
     z_stream z{};
     bool open = false;
-    // The entry being deflated: its place in placed_.
-    std::size_t index = 0;
+    int level = 0;
 
     ~Deflater()
     {
         if (open)
             deflateEnd(&z);
     }
+
+    // Deflates piece's text into its deflated; false when zlib fails.
+    bool run(Piece& piece)
+    {
+        if (open && level != piece.level) {
+            deflateEnd(&z);
+            open = false;
+        }
+        if (!open) {
+            z = z_stream{};
+            // Raw deflate (negative window bits): the zip format adds no zlib header.
+            if (deflateInit2(&z, piece.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                return false;
+            open = true;
+            level = piece.level;
+        } else if (deflateReset(&z) != Z_OK) {
+            return false;
+        }
+        if (!piece.dictionary.empty() &&
+            deflateSetDictionary(&z, bytes(piece.dictionary), static_cast<uInt>(piece.dictionary.size())) != Z_OK)
+            return false;
+        piece.crc = static_cast<std::uint32_t>(crc32(0, bytes(piece.text), static_cast<uInt>(piece.text.size())));
+        z.next_in = bytes(piece.text);
+        z.avail_in = static_cast<uInt>(piece.text.size());
+        // A piece but the last ends on a byte boundary without ending the stream, so that the
+        // next one's bytes follow on.
+        const int flush = piece.last ? Z_FINISH : Z_SYNC_FLUSH;
+        // Room for text that deflates as the rows of a document do, grown for text that does not.
+        piece.deflated.resize(piece.text.size() / 8 + 64);
+        std::size_t made = 0;
+        for (;;) {
+            z.next_out = bytes(piece.deflated) + made;
+            z.avail_out = static_cast<uInt>(piece.deflated.size() - made);
+            const int status = deflate(&z, flush);
+            if (status == Z_STREAM_ERROR)
+                return false;
+            made = piece.deflated.size() - z.avail_out;
+            if (piece.last ? status == Z_STREAM_END : z.avail_out != 0)
+                break;
+            piece.deflated.resize(2 * piece.deflated.size());
+        }
+        piece.deflated.resize(made);
+        return true;
+    }
 };
 
-ZipStream::ZipStream(const std::filesystem::path& path) : deflater_(std::make_unique<Deflater>())
+// The threads that deflate pieces, and the pieces handed to them, which the caller writes in
+// the order they came; a few per thread, so that memory does not grow with the entry.
+struct ZipStream::Pool {
+    std::mutex mutex;
+    std::condition_variable handed, deflated;
+    // Piece number n (counted over the stream's life) is in ring[n % ring.size()].
+    std::vector<Piece> ring;
+    // The oldest piece not yet written, the next one to deflate, the next one to hand over.
+    std::size_t first = 0, next = 0, end = 0;
+    bool stop = false;
+    std::vector<std::thread> threads;
+
+    explicit Pool(unsigned count) : ring(2 * std::size_t{count})
+    {
+        try {
+            for (unsigned i = 0; i < count; ++i)
+                threads.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for (the system has none to spare) deflate all the same,
+            // and none at all leaves the pieces to the caller's thread.
+        }
+    }
+
+    ~Pool()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        handed.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+    void work()
+    {
+        Deflater deflater;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            handed.wait(lock, [&] { return stop || next < end; });
+            if (stop)
+                return;
+            Piece& piece = ring[next++ % ring.size()];
+            lock.unlock();
+            piece.failed = !deflater.run(piece);
+            lock.lock();
+            piece.done = true;
+            // Only the caller waits for pieces.
+            deflated.notify_one();
+        }
+    }
+};
+
+ZipStream::ZipStream(const std::filesystem::path& path, unsigned threads, std::size_t piece)
+    : threads_(threads), piece_size_(std::clamp<std::size_t>(piece, 1, largest_piece)),
+      filling_(std::make_unique<Piece>()), deflater_(std::make_unique<Deflater>())
 {
     errno = 0;
     out_.open(path, std::ios::binary | std::ios::trunc);
@@ -54,12 +178,12 @@ void ZipStream::check()
     throw Failure(io_error_text(code));
 }
 
-void ZipStream::put(std::string_view bytes)
+void ZipStream::put(std::string_view data)
 {
     errno = 0;
-    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out_.write(data.data(), static_cast<std::streamsize>(data.size()));
     check();
-    offset_ += bytes.size();
+    offset_ += data.size();
 }
 
 void ZipStream::put_local_header(const Placed& p)
@@ -100,65 +224,101 @@ void ZipStream::begin(std::string_view name, int level, std::time_t mtime)
     p.offset = offset_;
     // The sizes and CRC are not known yet: end() writes them over these.
     put_local_header(p);
-
-    Deflater& d = *deflater_;
-    d.z = z_stream{};
-    // Raw deflate (negative window bits): the zip format adds no zlib header.
-    if (deflateInit2(&d.z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw Failure("打包失败（" + p.entry.name + "：压缩失败）");
-    d.open = true;
-    d.index = placed_.size() - 1;
-    buffer_.resize(out_chunk);
+    index_ = placed_.size() - 1;
+    level_ = level;
+    filling_->text.clear();
+    filling_->dictionary.clear();
 }
 
-void ZipStream::deflate_pending(int flush)
+void ZipStream::put_piece(const Piece& piece)
 {
-    Deflater& d = *deflater_;
-    Placed& p = placed_[d.index];
-    for (;;) {
-        d.z.next_out = reinterpret_cast<Bytef*>(buffer_.data());
-        d.z.avail_out = static_cast<uInt>(buffer_.size());
-        const int status = deflate(&d.z, flush);
-        if (status == Z_STREAM_ERROR)
-            throw Failure("打包失败（" + p.entry.name + "：压缩失败）");
-        const std::size_t made = buffer_.size() - d.z.avail_out;
-        p.compressed += made;
-        if (made > 0)
-            put(std::string_view(buffer_.data(), made));
-        if (flush == Z_FINISH ? status == Z_STREAM_END : d.z.avail_out != 0)
-            return;
+    Placed& p = placed_[index_];
+    if (piece.failed)
+        throw Failure("打包失败（" + p.entry.name + "：压缩失败）");
+    p.compressed += piece.deflated.size();
+    p.entry.crc = static_cast<std::uint32_t>(
+        crc32_combine(p.entry.crc, piece.crc, static_cast<z_off_t>(piece.text.size())));
+    put(piece.deflated);
+}
+
+void ZipStream::put_deflated(std::size_t left)
+{
+    if (!pool_)
+        return;
+    Pool& pool = *pool_;
+    std::unique_lock lock(pool.mutex);
+    while (pool.first < pool.end) {
+        Piece& piece = pool.ring[pool.first % pool.ring.size()];
+        if (!piece.done) {
+            if (pool.end - pool.first <= left)
+                return;
+            pool.deflated.wait(lock, [&] { return piece.done; });
+        }
+        // The threads leave a piece alone once it is done, until it is handed over again.
+        lock.unlock();
+        put_piece(piece);
+        lock.lock();
+        ++pool.first;
     }
+}
+
+void ZipStream::hand_over(bool last)
+{
+    Piece& piece = *filling_;
+    piece.level = level_;
+    piece.last = last;
+    next_dictionary_.clear();
+    if (!last) {
+        if (piece.text.size() < dictionary_size)
+            next_dictionary_ = piece.dictionary;
+        next_dictionary_ += piece.text;
+        if (next_dictionary_.size() > dictionary_size)
+            next_dictionary_.erase(0, next_dictionary_.size() - dictionary_size);
+        if (threads_ > 0 && !pool_)
+            pool_ = std::make_unique<Pool>(threads_);
+    }
+    // The last piece is deflated here, while the threads still deflate the ones before it: an
+    // entry of one piece never waits for a thread.
+    if (last || !pool_ || pool_->threads.empty()) {
+        piece.failed = !deflater_->run(piece);
+        put_deflated(0);
+        put_piece(piece);
+    } else {
+        Pool& pool = *pool_;
+        put_deflated(pool.ring.size() - 1);
+        {
+            std::lock_guard lock(pool.mutex);
+            Piece& slot = pool.ring[pool.end++ % pool.ring.size()];
+            std::swap(slot, piece);
+            slot.done = false;
+        }
+        pool.handed.notify_one();
+    }
+    filling_->text.clear();
+    filling_->dictionary.swap(next_dictionary_);
 }
 
 void ZipStream::write(std::string_view data)
 {
-    Deflater& d = *deflater_;
-    Placed& p = placed_[d.index];
-    // zlib counts in 32-bit units: larger pieces go in parts.
-    constexpr std::size_t max_piece = std::numeric_limits<uInt>::max();
+    Placed& p = placed_[index_];
     while (!data.empty()) {
-        const std::string_view piece = data.substr(0, max_piece);
-        data.remove_prefix(piece.size());
-        p.entry.size += piece.size();
+        // A full piece goes once more text follows it, so that an entry of one piece is deflated
+        // as one stream.
+        if (filling_->text.size() == piece_size_)
+            hand_over(false);
+        const std::size_t taken = std::min(data.size(), piece_size_ - filling_->text.size());
+        p.entry.size += taken;
         if (p.entry.size >= zip32_limit)
             too_large(p.entry.name);
-        p.entry.crc = static_cast<std::uint32_t>(
-            crc32(p.entry.crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
-        d.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-        d.z.avail_in = static_cast<uInt>(piece.size());
-        deflate_pending(Z_NO_FLUSH);
+        filling_->text.append(data.data(), taken);
+        data.remove_prefix(taken);
     }
 }
 
 void ZipStream::end()
 {
-    Deflater& d = *deflater_;
-    Placed& p = placed_[d.index];
-    d.z.next_in = nullptr;
-    d.z.avail_in = 0;
-    deflate_pending(Z_FINISH);
-    deflateEnd(&d.z);
-    d.open = false;
+    hand_over(true);
+    Placed& p = placed_[index_];
     if (p.compressed >= zip32_limit)
         too_large(p.entry.name);
 
@@ -169,7 +329,6 @@ void ZipStream::end()
     out_.write(fields.data(), static_cast<std::streamsize>(fields.size()));
     out_.seekp(static_cast<std::streamoff>(offset_));
     check();
-    buffer_ = std::string();
 }
 
 void ZipStream::finish()

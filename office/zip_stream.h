@@ -6,6 +6,7 @@
 
 #include "office/zip_entry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -19,10 +20,22 @@ namespace vandrel::office {
 
 // Errors are Failure saying why (the disk is full, the part grew beyond what a zip holds); the
 // caller adds which file was being written. Used by one thread at a time.
+//
+// An entry's text is cut into pieces of a fixed number of bytes, each deflated on its own with
+// the 32 KiB of text before it as its dictionary and ended on a byte boundary, the last one
+// ending the stream: one deflate stream that any reader inflates, whose pieces can be deflated
+// on several threads at once. The cuts depend on the byte count alone, so the bytes written are
+// the same whatever the number of threads.
 class ZipStream {
 public:
-    // Opens path for writing, replacing what it held: the caller's temporary file.
-    explicit ZipStream(const std::filesystem::path& path);
+    // The text in each piece but the last of an entry.
+    static constexpr std::size_t default_piece = std::size_t{1} << 17;
+
+    // Opens path for writing, replacing what it held: the caller's temporary file. threads: how
+    // many threads besides the caller's deflate an entry longer than one piece (0: the caller's
+    // alone); piece: the bytes of text in each piece.
+    explicit ZipStream(const std::filesystem::path& path, unsigned threads = 0, std::size_t piece = default_piece);
+    // Stops and joins the threads that deflate, whatever they were doing.
     ~ZipStream();
     ZipStream(const ZipStream&) = delete;
     ZipStream& operator=(const ZipStream&) = delete;
@@ -46,17 +59,33 @@ private:
         std::uint64_t compressed = 0;
         std::uint64_t offset = 0;
     };
+    struct Piece;
     struct Deflater;
+    struct Pool;
     void put(std::string_view bytes);
     void put_local_header(const Placed& placed);
-    void deflate_pending(int flush);
+    void hand_over(bool last);
+    void put_piece(const Piece& piece);
+    // Writes the pieces handed over, oldest first, that are deflated, waiting for them while more
+    // than left are in flight.
+    void put_deflated(std::size_t left);
     void check();
 
     std::ofstream out_;
     std::uint64_t offset_ = 0;
     std::vector<Placed> placed_;
+    const unsigned threads_;
+    const std::size_t piece_size_;
+    // The entry being deflated: its place in placed_, and its level.
+    std::size_t index_ = 0;
+    int level_ = 0;
+    // The piece being filled, and the dictionary of the one after it.
+    std::unique_ptr<Piece> filling_;
+    std::string next_dictionary_;
+    // Deflates on the caller's thread: the pieces when there is one thread, and an entry's last.
     std::unique_ptr<Deflater> deflater_;
-    std::string buffer_;
+    // The threads and the pieces handed to them, once an entry needs them.
+    std::unique_ptr<Pool> pool_;
 };
 
 } // namespace vandrel::office

@@ -91,4 +91,94 @@ TEST(ZipStream, AFailedWriteSaysWhy)
     }
 }
 
+// Entries cut into pieces far smaller than the 32 KiB each looks back, written in parts that
+// fall across the cuts: whether the caller's thread deflates them alone or others do, every
+// entry reads back whole, an entry of exactly one piece or none among them, and the file is the
+// same byte for byte.
+TEST(ZipStream, PiecesOnSeveralThreadsMakeTheBytesOfOneThread)
+{
+    TempDir dir;
+    constexpr std::size_t piece = 1000;
+    std::string rows;
+    for (int k = 0; rows.size() < 200'000; ++k)
+        rows += "<w:p>" + noise(300, 10) + std::to_string(k) + noise(50, static_cast<unsigned>(k)) + "</w:p>";
+    const struct {
+        const char* name;
+        std::string text;
+    } entries[] = {
+        {"empty.xml", ""},
+        {"one.xml", noise(piece, 11)},
+        {"one-and-a-byte.xml", noise(piece + 1, 12)},
+        {"word/document.xml", rows},
+    };
+    const ZipEntry stored = package_entry("word/media/image1.png", noise(5000, 13), 0);
+    const std::size_t parts[] = {1, 7, 999, 1001, 3000};
+    std::string one_thread;
+    for (const unsigned threads : {0u, 1u, 4u}) {
+        const std::string path = dir.file("包" + std::to_string(threads) + ".zip");
+        ZipStream stream(vandrel::office::u8path(path), threads, piece);
+        for (const auto& e : entries) {
+            stream.begin(e.name, 3, 0);
+            std::string_view rest = e.text;
+            for (std::size_t i = 0; !rest.empty(); ++i) {
+                const std::string_view part = rest.substr(0, parts[i % std::size(parts)]);
+                stream.write(part);
+                rest.remove_prefix(part.size());
+            }
+            stream.end();
+            stream.add(stored);
+        }
+        stream.finish();
+
+        const ZipReader zip(path);
+        for (const auto& e : entries)
+            EXPECT_EQ(zip.read(e.name), e.text) << e.name << " with " << threads << " threads";
+        const std::string bytes = read_file(path);
+        if (threads == 0)
+            one_thread = bytes;
+        else
+            EXPECT_EQ(bytes, one_thread) << threads << " threads besides the caller's";
+    }
+}
+
+// A piece looks back into the text before it, so that what repeats from piece to piece (one row
+// of a combined document after another) stays compressed.
+TEST(ZipStream, WhatRepeatsAcrossPiecesStaysCompressed)
+{
+    TempDir dir;
+    const std::string row = noise(3000, 14);
+    std::string text;
+    for (int k = 0; k < 200; ++k)
+        text += row;
+    const std::string path = dir.file("包.zip");
+    ZipStream stream(vandrel::office::u8path(path), 3, 4096);
+    stream.begin("word/document.xml", 3, 0);
+    stream.write(text);
+    stream.end();
+    stream.finish();
+
+    const ZipReader zip(path);
+    EXPECT_EQ(zip.read("word/document.xml"), text);
+    // Pieces deflated each alone would hold most of a row each: some 50 times this.
+    EXPECT_LT(zip.stored(0).data.size(), text.size() / 50);
+}
+
+// A write that fails while other threads deflate pieces says why as on one thread; the stream
+// going stops its threads.
+TEST(ZipStream, AFailedWriteOnSeveralThreadsSaysWhy)
+{
+    TempDir dir;
+    const FileSizeLimit limit(100000);
+    try {
+        ZipStream stream(vandrel::office::u8path(dir.file("包.zip")), 4, 4096);
+        stream.begin("word/document.xml", 3, 0);
+        stream.write(noise(1'000'000, 15));
+        stream.end();
+        stream.finish();
+        FAIL() << "a write beyond the file-size limit went through";
+    } catch (const vandrel::Failure& e) {
+        EXPECT_STREQ(e.what(), "文件超过了系统允许的大小");
+    }
+}
+
 } // namespace
