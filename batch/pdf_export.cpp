@@ -183,14 +183,20 @@ void PdfExport::work(unsigned worker)
         changed_.wait(lock, [&] { return !pending_.empty() || closed_; });
         if (pending_.empty())
             return;
-        // Documents come far faster than a process starts: a short wait gathers a full chunk.
-        if (!closed_ && pending_.size() < settings_.chunk)
-            changed_.wait_for(lock, std::chrono::milliseconds(200),
-                              [&] { return closed_ || pending_.size() >= settings_.chunk; });
+        // Documents come far faster than a process starts, and a start costs as much as many
+        // documents: a short wait gathers a full chunk for each idle process, or every document
+        // still to come.
+        // This process among them, whatever the others do.
+        const auto idle = [&] { return std::max(settings_.processes, 1u) - busy_; };
+        const auto gathered = [&] {
+            return closed_ || added_ >= total_ || pending_.size() >= settings_.chunk * idle();
+        };
+        if (!gathered())
+            changed_.wait_for(lock, std::chrono::milliseconds(200), gathered);
         if (pending_.empty())
             continue;
-        // Shared out evenly once every document is known, so that the processes end together.
-        const std::size_t share = (pending_.size() + settings_.processes - 1) / std::max(settings_.processes, 1u);
+        // Shared out evenly among the idle processes, so that they end together.
+        const std::size_t share = (pending_.size() + idle() - 1) / idle();
         const std::size_t n = std::clamp<std::size_t>(share, 1, settings_.chunk);
         // One folder per chunk: the PDFs are moved beside their documents.
         std::vector<Document> chunk;
@@ -200,9 +206,11 @@ void PdfExport::work(unsigned worker)
             chunk.push_back(std::move(pending_.front()));
             pending_.pop_front();
         }
+        ++busy_;
         lock.unlock();
         convert(worker, generation, std::move(chunk));
         lock.lock();
+        --busy_;
         if (stop_)
             return;
     }

@@ -88,6 +88,8 @@ private:
     std::vector<std::string> failed_;
     std::size_t done_ = 0;
     std::size_t added_ = 0;
+    // Processes converting a chunk.
+    unsigned busy_ = 0;
     bool closed_ = false;
     std::atomic<bool> stop_ = false;
     std::vector<std::thread> workers_;
