@@ -93,8 +93,6 @@ void start_batch(QtUi& ui, BatchRequest& request)
     // batch before ran counts, one made from now on is for the next batch.
     request.date_format = ui.date_format();
     vandrel::func_start(request, ui);
-    // The batch's last lines show as it ends, not at the pane's next turn.
-    ui.show_own();
 }
 
 } // namespace

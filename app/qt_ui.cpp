@@ -242,10 +242,4 @@ void QtUi::flush()
     on_ui([this](GUI&) { show_queued_of(std::nullopt); });
 }
 
-void QtUi::show_own()
-{
-    // on_ui shows the caller's lines before anything it runs.
-    on_ui([](GUI&) {});
-}
-
 } // namespace vandrel

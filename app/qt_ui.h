@@ -62,8 +62,6 @@ public:
     void destroy_window();
     // Puts every line queued so far, by any thread, into the pane; a command thread waits for it.
     void flush();
-    // Puts the lines the calling thread queued into the pane; a command thread waits for it.
-    void show_own();
 
     // Runs task(gui) on the UI thread, once the lines the calling thread queued before are in
     // the pane, while the caller waits, and returns its result. Throws UiClosed when the call
