@@ -184,9 +184,8 @@ void PdfExport::work(unsigned worker)
         if (pending_.empty())
             return;
         // Documents come far faster than a process starts, and a start costs as much as many
-        // documents: a short wait gathers a full chunk for each idle process, or every document
-        // still to come.
-        // This process among them, whatever the others do.
+        // documents: a short wait gathers a full chunk for each idle process (this one among
+        // them), or every document still to come.
         const auto idle = [&] { return std::max(settings_.processes, 1u) - busy_; };
         const auto gathered = [&] {
             return closed_ || added_ >= total_ || pending_.size() >= settings_.chunk * idle();

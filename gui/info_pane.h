@@ -82,7 +82,7 @@ private:
     struct Spot {
         qsizetype line = 0;
         int column = 0;
-        friend bool operator==(const Spot&, const Spot&) = default;
+        // Defaulted, it brings == with it.
         friend auto operator<=>(const Spot&, const Spot&) = default;
     };
     // A line laid out at the current width, and where its top is in the viewport.
